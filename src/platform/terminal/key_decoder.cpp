@@ -1,0 +1,504 @@
+#include "platform/terminal/key_decoder.h"
+
+#include "platform/console.h"
+#include "platform/terminal/pc_character_set.h"
+
+namespace zudu {
+
+namespace {
+
+constexpr uint8_t escapeByte = 0x1B;
+constexpr uint8_t bellByte = 0x07;
+constexpr uint8_t deleteByte = 0x7F;
+
+// The scan codes the PC's keyboard BIOS gives an extended key, plain and
+// with Shift, Ctrl or Alt held.
+struct ExtendedKey {
+  uint8_t plain;
+  uint8_t shift;
+  uint8_t ctrl;
+  uint8_t alt;
+};
+
+//                                 plain shift ctrl  alt
+constexpr ExtendedKey upKey       = {72,  72,  141, 152};
+constexpr ExtendedKey downKey     = {80,  80,  145, 160};
+constexpr ExtendedKey rightKey    = {77,  77,  116, 157};
+constexpr ExtendedKey leftKey     = {75,  75,  115, 155};
+constexpr ExtendedKey homeKey     = {71,  71,  119, 151};
+constexpr ExtendedKey endKey      = {79,  79,  117, 159};
+constexpr ExtendedKey pageUpKey   = {73,  73,  132, 153};
+constexpr ExtendedKey pageDownKey = {81,  81,  118, 161};
+constexpr ExtendedKey insertKey   = {82,  82,  146, 162};
+constexpr ExtendedKey deleteKey   = {83,  83,  147, 163};
+constexpr ExtendedKey f11Key      = {133, 135, 137, 139};
+constexpr ExtendedKey f12Key      = {134, 136, 138, 140};
+constexpr ExtendedKey noKey       = {0,   0,   0,   0};
+
+// F1 to F10 follow one pattern: 59 plain, 84 with Shift, 94 with Ctrl, 104
+// with Alt, each plus the key's number less one.
+ExtendedKey functionKey(int number) {
+  if (number == 11) return f11Key;
+  if (number == 12) return f12Key;
+  const auto offset = static_cast<uint8_t>(number - 1);
+  return {static_cast<uint8_t>(59 + offset), static_cast<uint8_t>(84 + offset),
+          static_cast<uint8_t>(94 + offset), static_cast<uint8_t>(104 + offset)};
+}
+
+// The xterm modifier parameter is 1 plus a bit mask: 1 Shift, 2 Alt, 4 Ctrl,
+// 8 Meta. The PC knows one modifier a key: Alt wins, then Ctrl, then Shift.
+Key keyWithModifiers(const ExtendedKey& key, int modifierParameter) {
+  if (key.plain == 0) return Key();
+  const int mask = modifierParameter > 1 ? modifierParameter - 1 : 0;
+  if ((mask & (2 | 8)) != 0) return Key::extended(key.alt);
+  if ((mask & 4) != 0) return Key::extended(key.ctrl);
+  if ((mask & 1) != 0) return Key::extended(key.shift);
+  return Key::extended(key.plain);
+}
+
+// The key of CSI n ~ (VT220 style, also rxvt's CSI n ^, $ and @ finals).
+ExtendedKey keyForTildeNumber(int number, bool& shifted) {
+  shifted = false;
+  switch (number) {
+    case 1: case 7: return homeKey;
+    case 2: return insertKey;
+    case 3: return deleteKey;
+    case 4: case 8: return endKey;
+    case 5: return pageUpKey;
+    case 6: return pageDownKey;
+    case 11: case 12: case 13: case 14: case 15: return functionKey(number - 10);
+    case 17: case 18: case 19: case 20: case 21: return functionKey(number - 11);
+    case 23: return f11Key;
+    case 24: return f12Key;
+    default: break;
+  }
+  // rxvt and old xterm send Shift-F3 to Shift-F10 as F13 to F20.
+  constexpr int shiftedFunctionKeys[][2] = {{25, 3}, {26, 4}, {28, 5}, {29, 6},
+                                            {31, 7}, {32, 8}, {33, 9}, {34, 10}};
+  for (const auto& entry : shiftedFunctionKeys) {
+    if (entry[0] == number) {
+      shifted = true;
+      return functionKey(entry[1]);
+    }
+  }
+  return noKey;
+}
+
+// The key of a cursor or function key final byte: CSI A or SS3 A alike.
+ExtendedKey keyForFinalLetter(uint8_t finalByte) {
+  switch (finalByte) {
+    case 'A': return upKey;
+    case 'B': return downKey;
+    case 'C': return rightKey;
+    case 'D': return leftKey;
+    case 'H': return homeKey;
+    case 'F': return endKey;
+    case 'P': return functionKey(1);
+    case 'Q': return functionKey(2);
+    case 'R': return functionKey(3);
+    case 'S': return functionKey(4);
+    default: return noKey;
+  }
+}
+
+// The PC's Alt code for Alt and a printable key, 0 for none. A shifted
+// character counts as its unshifted key, as the scan code is the same.
+uint8_t altScanCode(uint8_t character) {
+  // Scan codes of the letters A to Z.
+  constexpr uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                   49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  if (character >= 'a' && character <= 'z') return letters[character - 'a'];
+  if (character >= 'A' && character <= 'Z') return letters[character - 'A'];
+  if (character >= '1' && character <= '9') return static_cast<uint8_t>(120 + character - '1');
+  // Alt with a symbol: the key's own character and its shifted one.
+  constexpr struct {
+    char plain;
+    char shifted;
+    uint8_t scanCode;
+  } symbols[] = {
+      {'0', ')', 129}, {'-', '_', 130}, {'=', '+', 131}, {'[', '{', 26},  {']', '}', 27},
+      {';', ':', 39},  {'\'', '"', 40}, {'`', '~', 41},  {'\\', '|', 43}, {',', '<', 51},
+      {'.', '>', 52},  {'/', '?', 53},  {'1', '!', 120}, {'2', '@', 121}, {'3', '#', 122},
+      {'4', '$', 123}, {'5', '%', 124}, {'6', '^', 125}, {'7', '&', 126}, {'8', '*', 127},
+      {'9', '(', 128},
+  };
+  for (const auto& symbol : symbols) {
+    if (character == static_cast<uint8_t>(symbol.plain) ||
+        character == static_cast<uint8_t>(symbol.shifted)) {
+      return symbol.scanCode;
+    }
+  }
+  return 0;
+}
+
+bool makeKey(const Key& key, TerminalEvent& event) {
+  if (key.isEmpty()) return false;
+  event = TerminalEvent();
+  event.kind = TerminalEvent::Kind::key;
+  event.key = key;
+  return true;
+}
+
+// The key of Alt and a byte that followed ESC.
+Key altKey(uint8_t byte) {
+  if (byte == ' ') return Key::ordinary(' ');  // the BIOS gives Alt-Space as a blank
+  if (byte == deleteByte || byte == '\b') return Key::extended(14);  // Alt-Backspace
+  if (byte == '\r') return Key::extended(28);                        // Alt-Enter
+  // The Linux console sends Shift-Tab as ESC Tab.
+  if (byte == '\t') return Key::extended(15);
+  const uint8_t scanCode = byte >= 0x20 && byte < deleteByte ? altScanCode(byte) : 0;
+  return scanCode != 0 ? Key::extended(scanCode) : Key();
+}
+
+bool isParameterByte(uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
+bool isIntermediateByte(uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
+bool isFinalByte(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+uint16_t buttonBit(int buttonNumber) {
+  switch (buttonNumber) {
+    case 0: return leftButton;
+    case 1: return middleButton;
+    case 2: return rightButton;
+    default: return 0;
+  }
+}
+
+int16_t cellIndex(int countedFromOne) {
+  if (countedFromOne < 1) return 0;
+  if (countedFromOne > 10000) return 9999;
+  return static_cast<int16_t>(countedFromOne - 1);
+}
+
+}  // namespace
+
+bool KeyDecoder::push(uint8_t byte, Milliseconds now, TerminalEvent& event) {
+  lastByteTime_ = now;
+  switch (state_) {
+    case State::ground:
+      return pushInGround(byte, event);
+    case State::escape:
+      return pushAfterEscape(byte, event);
+    case State::controlSequence:
+      return pushInControlSequence(byte, event);
+    case State::overlongSequence:
+      if (isFinalByte(byte)) state_ = State::ground;
+      else if (!isParameterByte(byte) && !isIntermediateByte(byte)) return abandonSequence(byte, event);
+      return false;
+    case State::linuxFunctionKey:
+      state_ = State::ground;
+      if (byte >= 'A' && byte <= 'E') return makeKey(Key::extended(functionKey(byte - 'A' + 1).plain), event);
+      if (byte == escapeByte || byte < 0x20) return abandonSequence(byte, event);
+      return false;
+    case State::x10MouseReport:
+      return pushInX10MouseReport(byte, event);
+    case State::singleShift:
+      return pushInSingleShift(byte, event);
+    case State::controlString:
+      stringHasContent_ = true;
+      if (byte == bellByte) state_ = State::ground;
+      else if (byte == escapeByte) state_ = State::controlStringEscape;
+      return false;
+    case State::controlStringEscape:
+      if (byte == '\\') {  // ST, the string terminator ESC backslash
+        state_ = State::ground;
+        return false;
+      }
+      // Any other byte means the string was cut off by a new sequence.
+      state_ = State::escape;
+      return pushAfterEscape(byte, event);
+    case State::utf8Character:
+      return pushInUtf8Character(byte, event);
+  }
+  return false;
+}
+
+bool KeyDecoder::pushInGround(uint8_t byte, TerminalEvent& event) {
+  if (byte == escapeByte) {
+    state_ = State::escape;
+    return false;
+  }
+  // Ctrl-@ (and Ctrl-Space) sends NUL, which the PC reports as 0,3.
+  if (byte == 0) return makeKey(Key::extended(3), event);
+  // Backspace sends DEL on nearly every terminal; the PC's Backspace is BS.
+  if (byte == deleteByte) return makeKey(Key::ordinary(backspaceCode), event);
+  if (byte < 0x80) return makeKey(Key::ordinary(byte), event);
+  // The lead byte of a UTF-8 character says how many bytes follow.
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    codePoint_ = byte & 0x1Fu;
+    continuationBytesLeft_ = 1;
+    smallestCodePoint_ = 0x80;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    codePoint_ = byte & 0x0Fu;
+    continuationBytesLeft_ = 2;
+    smallestCodePoint_ = 0x800;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    codePoint_ = byte & 0x07u;
+    continuationBytesLeft_ = 3;
+    smallestCodePoint_ = 0x10000;
+  } else {
+    return false;  // a stray continuation byte or an invalid lead byte
+  }
+  state_ = State::utf8Character;
+  return false;
+}
+
+bool KeyDecoder::pushInUtf8Character(uint8_t byte, TerminalEvent& event) {
+  if ((byte & 0xC0) != 0x80) return abandonSequence(byte, event);
+  codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
+  if (--continuationBytesLeft_ > 0) return false;
+  state_ = State::ground;
+  // Overlong forms and surrogates are not characters.
+  if (codePoint_ < smallestCodePoint_ || (codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF)) {
+    return false;
+  }
+  const uint8_t character = pcCharacterForCodePoint(codePoint_);
+  return character != 0 && makeKey(Key::ordinary(character), event);
+}
+
+bool KeyDecoder::pushAfterEscape(uint8_t byte, TerminalEvent& event) {
+  parameterCount_ = 0;
+  switch (byte) {
+    case '[':
+      state_ = State::controlSequence;
+      return false;
+    case 'O':
+      state_ = State::singleShift;
+      return false;
+    case 'P':  // DCS
+    case ']':  // OSC
+    case 'X':  // SOS
+    case '^':  // PM
+    case '_':  // APC
+      state_ = State::controlString;
+      stringIntroducer_ = byte;
+      stringHasContent_ = false;
+      return false;
+    case escapeByte:
+      // Esc pressed twice: the first is a key of its own, the second may
+      // begin a sequence.
+      return makeKey(Key::ordinary(escCode), event);
+    default:
+      state_ = State::ground;
+      if (byte >= 0x80) return false;  // Alt with a non-ASCII character: the PC has none
+      return makeKey(altKey(byte), event);
+  }
+}
+
+bool KeyDecoder::pushInControlSequence(uint8_t byte, TerminalEvent& event) {
+  if (isParameterByte(byte) || isIntermediateByte(byte)) {
+    if (parameterCount_ == maxParameterBytes) {
+      state_ = State::overlongSequence;
+      return false;
+    }
+    parameterBytes_[parameterCount_++] = static_cast<char>(byte);
+    return false;
+  }
+  if (isFinalByte(byte)) {
+    // ESC [ [ is the Linux console's prefix of F1 to F5.
+    if (byte == '[' && parameterCount_ == 0) {
+      state_ = State::linuxFunctionKey;
+      return false;
+    }
+    // CSI M with no parameters is an old-style mouse report: three raw bytes
+    // follow (button, column and row, each plus 32).
+    if (byte == 'M' && parameterCount_ == 0) {
+      state_ = State::x10MouseReport;
+      x10Count_ = 0;
+      return false;
+    }
+    state_ = State::ground;
+    return finishControlSequence(byte, event);
+  }
+  return abandonSequence(byte, event);
+}
+
+bool KeyDecoder::pushInSingleShift(uint8_t byte, TerminalEvent& event) {
+  // Some terminals put a modifier between SS3 and the final: SS3 5 P.
+  if ((byte >= '0' && byte <= '9') || byte == ';') {
+    if (parameterCount_ == maxParameterBytes) {
+      state_ = State::overlongSequence;
+      return false;
+    }
+    parameterBytes_[parameterCount_++] = static_cast<char>(byte);
+    return false;
+  }
+  if (byte == ' ' || isFinalByte(byte)) {
+    state_ = State::ground;
+    return finishSingleShift(byte, event);
+  }
+  return abandonSequence(byte, event);
+}
+
+bool KeyDecoder::pushInX10MouseReport(uint8_t byte, TerminalEvent& event) {
+  // These three bytes are raw values, not characters: read them as they come.
+  x10Bytes_[x10Count_++] = byte;
+  if (x10Count_ < 3) return false;
+  state_ = State::ground;
+  const int buttonCode = x10Bytes_[0] - 32;
+  const bool released = (buttonCode & 0x43) == 3;  // the old form says only "released"
+  return finishMouseReport(buttonCode, x10Bytes_[1] - 32, x10Bytes_[2] - 32, released, event);
+}
+
+bool KeyDecoder::abandonSequence(uint8_t byte, TerminalEvent& event) {
+  state_ = State::ground;
+  return pushInGround(byte, event);
+}
+
+bool KeyDecoder::expire(Milliseconds now, TerminalEvent& event) {
+  if (state_ == State::ground || now < deadline()) return false;
+  const State unfinished = state_;
+  state_ = State::ground;
+  switch (unfinished) {
+    case State::escape:
+      return makeKey(Key::ordinary(escCode), event);
+    case State::controlSequence:
+      // ESC [ alone was Alt-[.
+      return parameterCount_ == 0 && makeKey(altKey('['), event);
+    case State::singleShift:
+      return parameterCount_ == 0 && makeKey(altKey('O'), event);
+    case State::controlString:
+      return !stringHasContent_ && makeKey(altKey(stringIntroducer_), event);
+    default:
+      return false;  // cut short: dropped whole
+  }
+}
+
+bool KeyDecoder::parseParameters() {
+  numberCount_ = 0;
+  privateMarker_ = 0;
+  for (auto& given : numberGiven_) given = false;
+  for (auto& number : numbers_) number = 0;
+  int index = 0;
+  if (parameterCount_ > 0 && (parameterBytes_[0] == '<' || parameterBytes_[0] == '?' ||
+                              parameterBytes_[0] == '>' || parameterBytes_[0] == '=')) {
+    privateMarker_ = parameterBytes_[0];
+    index = 1;
+  }
+  if (index < parameterCount_) numberCount_ = 1;
+  for (; index < parameterCount_; ++index) {
+    const char byte = parameterBytes_[index];
+    if (byte == ';') {
+      if (numberCount_ == maxNumbers) return false;
+      ++numberCount_;
+    } else if (byte >= '0' && byte <= '9') {
+      int& number = numbers_[numberCount_ - 1];
+      if (number < 100000) number = number * 10 + (byte - '0');
+      numberGiven_[numberCount_ - 1] = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+int KeyDecoder::parameter(int index, int defaultValue) const {
+  return index < numberCount_ && numberGiven_[index] ? numbers_[index] : defaultValue;
+}
+
+bool KeyDecoder::finishControlSequence(uint8_t finalByte, TerminalEvent& event) {
+  if (!parseParameters()) return false;  // intermediates or sub-parameters: no key we know
+
+  if (privateMarker_ == '<') {
+    // SGR mouse report: CSI < button ; column ; row M (press or motion) or m
+    // (release).
+    if ((finalByte != 'M' && finalByte != 'm') || numberCount_ != 3) return false;
+    return finishMouseReport(parameter(0, 0), parameter(1, 1), parameter(2, 1), finalByte == 'm',
+                             event);
+  }
+  if (privateMarker_ == '?') {
+    // CSI ? ... c: the terminal's device attributes.
+    if (finalByte != 'c') return false;
+    event = TerminalEvent();
+    event.kind = TerminalEvent::Kind::deviceAttributes;
+    return true;
+  }
+  if (privateMarker_ != 0) return false;
+
+  // CSI row ; column R: the cursor position report, while one is awaited.
+  if (finalByte == 'R' && cursorQueryPending_ && numberCount_ == 2) {
+    event = TerminalEvent();
+    event.kind = TerminalEvent::Kind::cursorPosition;
+    event.row = cellIndex(parameter(0, 1));
+    event.column = cellIndex(parameter(1, 1));
+    return true;
+  }
+
+  switch (finalByte) {
+    case '~':
+    case '^':  // rxvt: with Ctrl
+    case '$':  // rxvt: with Shift
+    case '@': {  // rxvt: with Ctrl and Shift
+      // CSI 200~ and CSI 201~ frame pasted text; the text itself comes as keys.
+      bool shifted = false;
+      const ExtendedKey key = keyForTildeNumber(parameter(0, 0), shifted);
+      int modifiers = parameter(1, 1);
+      if (finalByte == '^' || finalByte == '@') modifiers = 5;
+      else if (finalByte == '$' || shifted) modifiers = 2;
+      return makeKey(keyWithModifiers(key, modifiers), event);
+    }
+    case 'Z':  // CBT, back tab: Shift-Tab
+      return makeKey(Key::extended(15), event);
+    case 'a':  // rxvt: Shift and the cursor keys
+    case 'b':
+    case 'c':
+    case 'd':
+      if (numberCount_ != 0) return false;
+      return makeKey(keyWithModifiers(keyForFinalLetter(static_cast<uint8_t>(finalByte - 'a' + 'A')), 2),
+                     event);
+    default:
+      // CSI A to D, H, F and (xterm with modifiers) P to S: CSI 1 ; m A.
+      if (numberCount_ > 2 || (numberCount_ >= 1 && parameter(0, 1) != 1)) return false;
+      return makeKey(keyWithModifiers(keyForFinalLetter(finalByte), parameter(1, 1)), event);
+  }
+}
+
+bool KeyDecoder::finishSingleShift(uint8_t finalByte, TerminalEvent& event) {
+  if (!parseParameters()) return false;
+  // The modifier is the last number: SS3 1 ; 5 P or SS3 5 P.
+  const int modifiers = numberCount_ > 0 ? parameter(numberCount_ - 1, 1) : 1;
+  const ExtendedKey key = keyForFinalLetter(finalByte);
+  if (key.plain != 0) return makeKey(keyWithModifiers(key, modifiers), event);
+  // The numeric keypad in application mode.
+  if (finalByte >= 'p' && finalByte <= 'y') {
+    return makeKey(Key::ordinary(static_cast<uint8_t>('0' + finalByte - 'p')), event);
+  }
+  constexpr struct {
+    char finalByte;
+    char character;
+  } keypad[] = {{'M', '\r'}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'},
+                {'n', '.'},  {'o', '/'}, {'X', '='}, {' ', ' '}, {'I', '\t'}};
+  for (const auto& entry : keypad) {
+    if (finalByte == static_cast<uint8_t>(entry.finalByte)) {
+      return makeKey(Key::ordinary(static_cast<uint8_t>(entry.character)), event);
+    }
+  }
+  return false;
+}
+
+bool KeyDecoder::finishMouseReport(int buttonCode, int column, int row, bool released,
+                                   TerminalEvent& event) {
+  const bool motion = (buttonCode & 32) != 0;
+  const bool wheel = (buttonCode & 64) != 0;
+  const int buttonNumber = buttonCode & 3;
+  if (wheel) {
+    // The wheel is neither a button nor a move on the PC's mouse.
+  } else if (released) {
+    // The old form does not say which button went up: then all did.
+    mouseButtonsHeld_ = buttonNumber == 3 ? 0 : static_cast<uint16_t>(mouseButtonsHeld_ & ~buttonBit(buttonNumber));
+  } else if (motion) {
+    // A move says which button is dragged, or 3 for none: a release that
+    // went astray is mended here.
+    if (buttonNumber == 3) mouseButtonsHeld_ = 0;
+    else mouseButtonsHeld_ = static_cast<uint16_t>(mouseButtonsHeld_ | buttonBit(buttonNumber));
+  } else {
+    mouseButtonsHeld_ = static_cast<uint16_t>(mouseButtonsHeld_ | buttonBit(buttonNumber));
+  }
+  event = TerminalEvent();
+  event.kind = TerminalEvent::Kind::mouse;
+  event.column = cellIndex(column);
+  event.row = cellIndex(row);
+  event.buttons = mouseButtonsHeld_;
+  return true;
+}
+
+}  // namespace zudu

@@ -1,0 +1,148 @@
+#include "platform/terminal/posix_dos_services.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/dos_path.h"
+#include "platform/terminal/terminal_session.h"
+
+namespace zudu {
+
+namespace {
+
+// The multiplex answers: a running Windows enhanced mode (3.x) says 0003h;
+// AX comes back unchanged, 1600h, when nobody answers.
+constexpr uint16_t windowsRunning = 0x0003;
+constexpr uint16_t noWindows = 0x1600;
+
+// How long the interpreter may take before it is given up as hung.
+constexpr int64_t interpreterTimeLimitMs = 10000;
+
+bool containsMicrosoft(std::string_view release) {
+  constexpr std::string_view name = "microsoft";
+  if (release.size() < name.size()) return false;
+  for (size_t start = 0; start + name.size() <= release.size(); ++start) {
+    size_t matched = 0;
+    while (matched < name.size()) {
+      char character = release[start + matched];
+      if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
+      if (character != name[matched]) break;
+      ++matched;
+    }
+    if (matched == name.size()) return true;
+  }
+  return false;
+}
+
+// Starts `program` with "/C" and the command, its output into a pipe whose
+// read end is returned in outputFd; its input is /dev/null, so it can take
+// no key from the decoy. -1 when it cannot be started.
+pid_t startInterpreter(const char* program, const std::string& command, int& outputFd) {
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) return -1;
+  const pid_t child = fork();
+  if (child < 0) {
+    close(output[0]);
+    close(output[1]);
+    return -1;
+  }
+  if (child == 0) {
+    resetSignalsForChild();
+    // Its own process group, so a hung interpreter can be ended whole.
+    setpgid(0, 0);
+    const int nothing = open("/dev/null", O_RDONLY);
+    if (nothing < 0 || dup2(nothing, 0) < 0 || dup2(output[1], 1) < 0 || dup2(output[1], 2) < 0) {
+      _exit(127);
+    }
+    const char* arguments[] = {program, "/C", command.c_str(), nullptr};
+    // No shell in between: the interpreter gets the two arguments as they
+    // are. A failed exec shows nothing.
+    execvp(program, const_cast<char* const*>(arguments));
+    _exit(127);
+  }
+  setpgid(child, child);  // as the child does: whichever runs first
+  close(output[1]);
+  outputFd = output[0];
+  return child;
+}
+
+}  // namespace
+
+bool runningUnderWsl() {
+  utsname names = {};
+  return uname(&names) == 0 && containsMicrosoft(names.release);
+}
+
+Text commandTailFromArguments(int argumentCount, const char* const* arguments) {
+  Text tail;
+  for (int index = 1; index < argumentCount; ++index) {
+    if (index > 1) tail.append(' ');
+    tail.append(Text(arguments[index]));
+  }
+  uint16_t firstKept = 0;
+  while (firstKept < tail.length() && tail[firstKept] == ' ') ++firstKept;
+  return Text(tail.data() + firstKept, static_cast<uint16_t>(tail.length() - firstKept));
+}
+
+PosixDosServices::PosixDosServices(TerminalConsole& console, int argumentCount,
+                                   const char* const* arguments)
+    : console_(console),
+      commandTail_(commandTailFromArguments(argumentCount, arguments)),
+      onWsl_(runningUnderWsl()) {}
+
+Text PosixDosServices::currentDirectory(uint8_t drive) {
+  std::string path(4096, '\0');
+  if (getcwd(path.data(), path.size()) == nullptr) return Text();
+  path.resize(std::string_view(path.c_str()).size());
+  const Text current = dosPathForDirectory(path, onWsl_);
+  // Drive 0 and the current drive's own number (A: is 1) give the working
+  // directory; another drive is shown at its root.
+  if (drive == 0 || current.isEmpty() || drive == current[0] - 'A' + 1) return current;
+  Text root;
+  root.append(static_cast<uint8_t>('A' + drive - 1));
+  root.append(":\\");
+  return root;
+}
+
+Text PosixDosServices::commandTail() { return commandTail_; }
+
+void PosixDosServices::runShellCommand(const Text& command) {
+  const char* interpreter = getenv("COMSPEC");
+  if (interpreter == nullptr || interpreter[0] == '\0') return;
+  int outputFd = -1;
+  const pid_t child =
+      startInterpreter(interpreter, std::string(command.data(), command.length()), outputFd);
+  if (child < 0) return;
+
+  // What it prints goes through the console, which shows it by the PC's
+  // rules and so knows where the cursor is left.
+  const int64_t giveUpAt = monotonicMilliseconds() + interpreterTimeLimitMs;
+  for (int64_t now = monotonicMilliseconds(); now < giveUpAt; now = monotonicMilliseconds()) {
+    if (!console_.waitForDescriptor(outputFd, static_cast<int>(giveUpAt - now))) continue;
+    char bytes[4096];
+    const ssize_t got = read(outputFd, bytes, sizeof bytes);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    console_.printBytes(bytes, static_cast<size_t>(got));
+  }
+  close(outputFd);
+  kill(-child, SIGKILL);  // a hung one, or what it left running
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+uint16_t PosixDosServices::windowsInstallationCheck() {
+  return onWsl_ ? windowsRunning : noWindows;
+}
+
+void PosixDosServices::endProgram() { endTerminalSession(0); }
+
+}  // namespace zudu

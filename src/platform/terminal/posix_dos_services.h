@@ -1,0 +1,34 @@
+// The DOS services over POSIX: the working directory as a DOS path, the
+// program's arguments as its command tail, the interpreter named by COMSPEC,
+// and the end of the program.
+#pragma once
+
+#include "platform/dos_services.h"
+#include "platform/terminal/terminal_console.h"
+
+namespace zudu {
+
+// True when the kernel is WSL's (its release names Microsoft).
+bool runningUnderWsl();
+
+// The arguments after the program name joined by single blanks, leading
+// blanks removed; cut at the 255 characters a text holds.
+Text commandTailFromArguments(int argumentCount, const char* const* arguments);
+
+class PosixDosServices final : public DosServices {
+ public:
+  PosixDosServices(TerminalConsole& console, int argumentCount, const char* const* arguments);
+
+  Text currentDirectory(uint8_t drive) override;
+  Text commandTail() override;
+  void runShellCommand(const Text& command) override;
+  uint16_t windowsInstallationCheck() override;
+  [[noreturn]] void endProgram() override;
+
+ private:
+  TerminalConsole& console_;
+  Text commandTail_;
+  bool onWsl_;
+};
+
+}  // namespace zudu

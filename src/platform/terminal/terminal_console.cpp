@@ -1,0 +1,445 @@
+#include "platform/terminal/terminal_console.h"
+
+#include <errno.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "platform/terminal/pc_character_set.h"
+#include "platform/terminal/terminal_session.h"
+
+namespace zudu {
+
+namespace {
+
+// The escape sequences this console speaks.
+// SGR 0: the terminal's default colours, the PC's attribute 07h.
+constexpr char defaultColours[] = "\x1b[m";
+// CSI 6n: ask the terminal where the cursor is (answer: CSI row ; column R).
+constexpr char askCursor[] = "\x1b[6n";
+// CSI c: ask for the device attributes. Nearly every terminal answers, and
+// answers in order, so this answer arriving without one to CSI 6n before it
+// means CSI 6n will not be answered.
+constexpr char askAttributes[] = "\x1b[c";
+// EL 0: erase from the cursor to the end of the line.
+constexpr char eraseToLineEnd[] = "\x1b[K";
+// CUP to the top left, then ED 2: erase the whole screen.
+constexpr char eraseScreen[] = "\x1b[H\x1b[2J";
+// DECTCEM: hide and show the cursor.
+constexpr char hideCursor[] = "\x1b[?25l";
+constexpr char showCursor[] = "\x1b[?25h";
+// Any-motion mouse tracking (1003) with SGR reports (1006).
+constexpr char mouseTrackingOn[] = "\x1b[?1003h\x1b[?1006h";
+constexpr char bell[] = "\a";
+
+// How long the terminal may take to answer CSI 6n.
+constexpr Milliseconds cursorQueryTimeout = 1000;
+// Keys kept unread at most; a PC's keyboard buffer held 15.
+constexpr size_t keyBufferLimit = 4096;
+// One tick of the PC's clock, in microseconds: 65536 / 1193180 Hz.
+constexpr int64_t clockTickMicroseconds = 54925;
+// The PC's timer runs at 1193180 Hz; a tone's divisor is that over the pitch.
+constexpr uint32_t timerFrequency = 1193180;
+// Keeps a cursor that runs on and on off the screen within 16 bits.
+constexpr int farthestPosition = 30000;
+
+int16_t asWord(int value) {
+  if (value > farthestPosition) return farthestPosition;
+  if (value < -farthestPosition) return -farthestPosition;
+  return static_cast<int16_t>(value);
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole(int inputFd, int outputFd)
+    : inputFd_(inputFd), outputFd_(outputFd) {
+  int keyboardType = 0;
+  // KDGKBTYPE answers only on a real virtual console, where the PC speaker
+  // can be played.
+  onVirtualConsole_ = ioctl(inputFd_, KDGKBTYPE, &keyboardType) == 0;
+}
+
+void TerminalConsole::start() {
+  readTerminalSize();
+  output_ += defaultColours;
+  if (!askCursorPosition()) {
+    // A terminal that never answers: assume the cursor stands at the start
+    // of the bottom row, where a shell's prompt most often is. The first
+    // output moves the terminal's cursor there, so the two agree from then
+    // on and the start row erased is at worst a wrong one, never garbage.
+    row_ = rows_ - 1;
+    column_ = 0;
+    terminalCursorKnown_ = false;
+  }
+}
+
+// Output.
+
+bool TerminalConsole::isOnScreen(int row, int column) const {
+  return row >= 0 && row < rows_ && column >= 0 && column < columns_;
+}
+
+bool TerminalConsole::inStep() const {
+  return terminalCursorKnown_ && terminalRow_ == row_ && terminalColumn_ == column_;
+}
+
+void TerminalConsole::moveTerminalCursor(int row, int column) {
+  // CUP: move the cursor to row ; column, counted from 1.
+  output_ += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  terminalRow_ = row;
+  terminalColumn_ = column;
+  terminalCursorKnown_ = true;
+}
+
+void TerminalConsole::bringCursorIntoStep() {
+  if (isOnScreen(row_, column_) && !inStep()) moveTerminalCursor(row_, column_);
+}
+
+void TerminalConsole::put(uint8_t character) {
+  const bool wasInStep = inStep();
+  switch (character) {
+    case '\r':
+      column_ = 0;
+      if (wasInStep) {
+        output_ += '\r';
+        terminalColumn_ = 0;
+      }
+      return;
+    case '\n':
+      if (isOnScreen(row_, column_) && row_ == rows_ - 1) {
+        // LF on the bottom row scrolls the screen up; the cursor stays.
+        bringCursorIntoStep();
+        output_ += '\n';
+      } else if (row_ < farthestPosition) {
+        ++row_;
+        if (wasInStep) {
+          output_ += '\n';
+          ++terminalRow_;
+        }
+      }
+      return;
+    case '\b':
+      // BS stops at column 0 and erases nothing, on the PC and the terminal.
+      if (column_ > 0) {
+        --column_;
+        if (wasInStep) {
+          output_ += '\b';
+          --terminalColumn_;
+        }
+      }
+      return;
+    case '\a':
+      output_ += bell;
+      return;
+    default:
+      break;
+  }
+
+  if (!isOnScreen(row_, column_)) {
+    // Nothing visible changes; the cursor moves on as the BIOS would move it.
+    if (++column_ >= columns_ && column_ > 0) {
+      column_ = 0;
+      if (row_ < farthestPosition) ++row_;
+    }
+    return;
+  }
+  bringCursorIntoStep();
+  if (character >= 0x20 && character < 0x7F) {
+    output_ += static_cast<char>(character);
+  } else {
+    char glyph[4];
+    output_.append(glyph, static_cast<size_t>(encodeUtf8(codePointForPcCharacter(character), glyph)));
+  }
+  ++column_;
+  ++terminalColumn_;
+  if (column_ == columns_) {
+    // The PC moves on to the next row at once, where a terminal would wait
+    // for the next character: CR LF does it, and scrolls on the bottom row.
+    output_ += "\r\n";
+    column_ = 0;
+    terminalColumn_ = 0;
+    if (row_ < rows_ - 1) {
+      ++row_;
+      ++terminalRow_;
+    }
+  }
+}
+
+void TerminalConsole::writeOutput() {
+  if (output_.empty()) return;
+  const bool written = writeAll(outputFd_, output_.data(), output_.size());
+  output_.clear();
+  if (!written) loseTerminal();
+}
+
+void TerminalConsole::flush() {
+  bringCursorIntoStep();
+  writeOutput();
+}
+
+void TerminalConsole::printText(const Text& text) {
+  printBytes(text.data(), text.length());
+}
+
+void TerminalConsole::printBytes(const char* bytes, size_t count) {
+  for (size_t index = 0; index < count; ++index) put(static_cast<uint8_t>(bytes[index]));
+  flush();
+}
+
+void TerminalConsole::printNewLine() {
+  put('\r');
+  put('\n');
+  flush();
+}
+
+void TerminalConsole::locate(int16_t row, int16_t column) {
+  row_ = row;
+  column_ = column;
+  flush();
+}
+
+int16_t TerminalConsole::cursorRow() { return asWord(row_); }
+int16_t TerminalConsole::cursorColumn() { return asWord(column_); }
+
+void TerminalConsole::clearToLineEnd() {
+  if (isOnScreen(row_, column_)) {
+    bringCursorIntoStep();
+    output_ += eraseToLineEnd;
+  }
+  flush();
+}
+
+void TerminalConsole::clearScreen() {
+  output_ += eraseScreen;
+  row_ = 0;
+  column_ = 0;
+  terminalRow_ = 0;
+  terminalColumn_ = 0;
+  terminalCursorKnown_ = true;
+  flush();
+}
+
+void TerminalConsole::setCursorVisible(bool visible) {
+  output_ += visible ? showCursor : hideCursor;
+  noteCursorHidden(!visible);
+  flush();
+}
+
+// Size and cursor queries.
+
+void TerminalConsole::readTerminalSize() {
+  winsize size = {};
+  // TIOCGWINSZ: a size of 0 means the terminal does not know its own; the
+  // PC's 80 by 25 is the best guess then.
+  const bool known = ioctl(outputFd_, TIOCGWINSZ, &size) == 0;
+  rows_ = known && size.ws_row > 0 ? size.ws_row : screenRows;
+  columns_ = known && size.ws_col > 0 ? size.ws_col : screenColumns;
+}
+
+bool TerminalConsole::askCursorPosition() {
+  output_ += askCursor;
+  output_ += askAttributes;
+  writeOutput();
+  askingCursor_ = true;
+  cursorReportArrived_ = false;
+  attributesArrived_ = false;
+  decoder_.setCursorQueryPending(true);
+  const Milliseconds deadline = monotonicMilliseconds() + cursorQueryTimeout;
+  for (Milliseconds now = monotonicMilliseconds();
+       !cursorReportArrived_ && !attributesArrived_ && now < deadline;
+       now = monotonicMilliseconds()) {
+    pumpInput(static_cast<int>(deadline - now));
+  }
+  // A late answer is still taken for what it is (and not as a key) while
+  // the decoder waits for it, but no longer believed.
+  askingCursor_ = false;
+  if (!cursorReportArrived_) return false;
+  row_ = reportedRow_ < rows_ ? reportedRow_ : rows_ - 1;
+  column_ = reportedColumn_ < columns_ ? reportedColumn_ : columns_ - 1;
+  terminalRow_ = row_;
+  terminalColumn_ = column_;
+  terminalCursorKnown_ = true;
+  return true;
+}
+
+void TerminalConsole::adoptSizeChange() {
+  resizePending_ = false;
+  // A terminal that reflows its lines moves the cursor; only the terminal
+  // can say where to. A cursor parked off the screen stays parked.
+  const bool followTerminal = inStep();
+  readTerminalSize();
+  if (followTerminal && askCursorPosition()) return;
+  terminalCursorKnown_ = false;
+  if (followTerminal) {
+    if (row_ >= rows_) row_ = rows_ - 1;
+    if (column_ >= columns_) column_ = columns_ - 1;
+  }
+}
+
+// Input.
+
+void TerminalConsole::enableMouseOnce() {
+  if (mouseEnabled_) return;
+  mouseEnabled_ = true;
+  output_ += mouseTrackingOn;
+  noteMouseTrackingOn();
+  flush();
+}
+
+bool TerminalConsole::pumpInput(int timeoutMs, int otherFd) {
+  if (decoder_.isWaiting()) {
+    // Wake in time to settle a lone Esc.
+    const Milliseconds untilDeadline = decoder_.deadline() - monotonicMilliseconds();
+    const int settleIn = untilDeadline > 0 ? static_cast<int>(untilDeadline) : 0;
+    if (timeoutMs < 0 || settleIn < timeoutMs) timeoutMs = settleIn;
+  }
+  pollfd descriptors[3] = {{inputFd_, POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0},
+                           {otherFd, POLLIN, 0}};
+  const nfds_t count = otherFd >= 0 ? 3 : 2;
+  const int ready = poll(descriptors, count, timeoutMs);
+  if (ready < 0 && errno != EINTR) loseTerminal();
+
+  const bool terminalReady = ready > 0 && descriptors[0].revents != 0;
+  if (terminalReady) {
+    uint8_t bytes[1024];
+    const ssize_t got = read(inputFd_, bytes, sizeof bytes);
+    // End of file or EIO: the terminal is gone, and waiting on would spin.
+    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) loseTerminal();
+    if (got > 0) decode(bytes, static_cast<size_t>(got), monotonicMilliseconds());
+  }
+  handleSignals();
+  if (!terminalReady && decoder_.isWaiting()) {
+    // No byte waits: a sequence that is still unfinished at its deadline
+    // is settled now.
+    TerminalEvent event;
+    if (decoder_.expire(monotonicMilliseconds(), event)) take(event);
+  }
+  if (resizePending_ && !askingCursor_) adoptSizeChange();
+  return otherFd >= 0 && ready > 0 && descriptors[2].revents != 0;
+}
+
+void TerminalConsole::decode(const uint8_t* bytes, size_t count, Milliseconds now) {
+  for (size_t index = 0; index < count; ++index) {
+    TerminalEvent event;
+    if (decoder_.push(bytes[index], now, event)) take(event);
+  }
+}
+
+void TerminalConsole::take(const TerminalEvent& event) {
+  switch (event.kind) {
+    case TerminalEvent::Kind::key:
+      if (keys_.size() < keyBufferLimit) keys_.push_back(event.key);
+      return;
+    case TerminalEvent::Kind::mouse:
+      if (!mouseSeen_) noteMouseReportSeen();
+      mouseSeen_ = true;
+      mouseRow_ = event.row;
+      mouseColumn_ = event.column;
+      buttonsPressed_ = static_cast<uint16_t>(buttonsPressed_ | (event.buttons & ~buttonsHeld_));
+      buttonsHeld_ = event.buttons;
+      return;
+    case TerminalEvent::Kind::cursorPosition:
+      decoder_.setCursorQueryPending(false);
+      if (askingCursor_) {
+        cursorReportArrived_ = true;
+        reportedRow_ = event.row;
+        reportedColumn_ = event.column;
+      }
+      return;
+    case TerminalEvent::Kind::deviceAttributes:
+      decoder_.setCursorQueryPending(false);
+      attributesArrived_ = true;
+      return;
+  }
+}
+
+void TerminalConsole::handleSignals() {
+  if (takeResize()) resizePending_ = true;
+  const int signalNumber = takeEndingSignal();
+  if (signalNumber == SIGINT) {
+    // The break handler of DOS: a line end, "Break", a line end, exit 0.
+    output_.clear();
+    printNewLine();
+    printText("Break");
+    printNewLine();
+    endTerminalSession(0);
+  }
+  if (signalNumber != 0) {
+    flush();
+    endBySignal(signalNumber);
+  }
+}
+
+void TerminalConsole::loseTerminal() {
+  output_.clear();
+  endTerminalSession(1);
+}
+
+Key TerminalConsole::pollKey() {
+  enableMouseOnce();
+  if (keys_.empty()) pumpInput(0);
+  if (keys_.empty()) return Key();
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void TerminalConsole::waitForInput() {
+  enableMouseOnce();
+  if (!keys_.empty()) return;
+  pumpInput(-1);
+}
+
+bool TerminalConsole::waitForDescriptor(int otherFd, int timeoutMs) {
+  flush();
+  return pumpInput(timeoutMs, otherFd);
+}
+
+void TerminalConsole::playTone(uint16_t durationMs, uint16_t frequencyHz) {
+  if (durationMs == 0) return;
+  const int64_t ticks = durationMs / 55 + 1;
+  const Milliseconds length = ticks * clockTickMicroseconds / 1000;
+  bool sounded = false;
+  if (onVirtualConsole_ && frequencyHz > 0) {
+    // KDMKTONE: the PC speaker for `length` ms (high word) at the timer
+    // divisor of the pitch (low word); it returns at once.
+    uint32_t divisor = timerFrequency / frequencyHz;
+    if (divisor > 0xFFFF) divisor = 0xFFFF;
+    const unsigned long tone = (static_cast<unsigned long>(length) << 16) | divisor;
+    sounded = ioctl(inputFd_, KDMKTONE, tone) == 0;
+  }
+  // Elsewhere the terminal's bell is the only tone there is.
+  if (!sounded) output_ += bell;
+  flush();
+  // Block for the tone's length, reading the keys typed meanwhile so that
+  // none is lost and a lone Esc is still told from a sequence in time.
+  const Milliseconds end = monotonicMilliseconds() + length;
+  for (Milliseconds now = monotonicMilliseconds(); now < end; now = monotonicMilliseconds()) {
+    pumpInput(static_cast<int>(end - now));
+  }
+}
+
+int16_t TerminalConsole::mouseX() {
+  enableMouseOnce();
+  if (!mouseSeen_) return 0;
+  const int column = mouseColumn_ < columns_ ? mouseColumn_ : columns_ - 1;
+  return static_cast<int16_t>(column * mouseGridWidth / columns_);
+}
+
+int16_t TerminalConsole::mouseY() {
+  enableMouseOnce();
+  if (!mouseSeen_) return 0;
+  const int row = mouseRow_ < rows_ ? mouseRow_ : rows_ - 1;
+  return static_cast<int16_t>(row * mouseGridHeight / rows_);
+}
+
+uint16_t TerminalConsole::mouseButtons() {
+  enableMouseOnce();
+  const auto buttons = static_cast<uint16_t>(buttonsHeld_ | buttonsPressed_);
+  buttonsPressed_ = 0;
+  return buttons;
+}
+
+}  // namespace zudu

@@ -1,0 +1,120 @@
+// The PC's text console over a POSIX terminal in raw mode. The console keeps
+// its own cursor, moved by the PC's rules (a character in the last column
+// goes on to the next row at once, BS erases nothing, output at a cursor off
+// the screen changes nothing visible), so cursorRow and cursorColumn never
+// ask the terminal. Each operation is written in one write(2).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <deque>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/terminal/key_decoder.h"
+
+namespace zudu {
+
+class TerminalConsole final : public Console {
+ public:
+  // inputFd and outputFd are the terminal, already in raw mode.
+  TerminalConsole(int inputFd, int outputFd);
+
+  // Learns the terminal's size and where its cursor stands. Keys typed
+  // meanwhile are kept.
+  void start();
+
+  void printText(const Text& text) override;
+  void printNewLine() override;
+  void locate(int16_t row, int16_t column) override;
+  int16_t cursorRow() override;
+  int16_t cursorColumn() override;
+  void clearToLineEnd() override;
+  void clearScreen() override;
+  void setCursorVisible(bool visible) override;
+  Key pollKey() override;
+  void waitForInput() override;
+  void playTone(uint16_t durationMs, uint16_t frequencyHz) override;
+  int16_t mouseX() override;
+  int16_t mouseY() override;
+  uint16_t mouseButtons() override;
+
+  // For the DOS services: bytes a child printed, shown by the same rules as
+  // printText.
+  void printBytes(const char* bytes, size_t count);
+  // Reads the terminal (keys are kept) until `otherFd` is readable or
+  // `timeoutMs` has passed (-1: no limit). True when otherFd is readable.
+  bool waitForDescriptor(int otherFd, int timeoutMs);
+
+ private:
+  bool isOnScreen(int row, int column) const;
+  // True when the terminal's cursor stands where the console's does.
+  bool inStep() const;
+  void put(uint8_t character);
+  // Moves the terminal's cursor to the console's when they differ.
+  void bringCursorIntoStep();
+  void moveTerminalCursor(int row, int column);
+  // Ends an operation: the terminal's cursor where the console's is, then
+  // the one write.
+  void flush();
+  // The one write, as it stands.
+  void writeOutput();
+
+  void readTerminalSize();
+  // CSI 6n, waiting up to about a second for the answer.
+  bool askCursorPosition();
+  void adoptSizeChange();
+  // Switches mouse reports on before the first wait for input, so a run
+  // that only shows the help never touches the mouse modes.
+  void enableMouseOnce();
+
+  // Waits in poll(2) for the terminal, the signal pipe and otherFd (-1 for
+  // none), reads what came and decodes it; acts on signals. True when
+  // otherFd became readable.
+  bool pumpInput(int timeoutMs, int otherFd = -1);
+  void decode(const uint8_t* bytes, size_t count, Milliseconds now);
+  void take(const TerminalEvent& event);
+  void handleSignals();
+  [[noreturn]] void loseTerminal();
+
+  int inputFd_;
+  int outputFd_;
+  std::string output_;
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+
+  int rows_ = screenRows;
+  int columns_ = screenColumns;
+  // The console's cursor; it may stand off the screen (the blanker parks it
+  // at row 25, column 85).
+  int row_ = 0;
+  int column_ = 0;
+  // Where the terminal's own cursor stands, when that is known.
+  int terminalRow_ = 0;
+  int terminalColumn_ = 0;
+  bool terminalCursorKnown_ = false;
+  bool mouseEnabled_ = false;
+  bool resizePending_ = false;
+  // The PC speaker can be played (KDMKTONE) only on a real virtual console.
+  bool onVirtualConsole_ = false;
+
+  // The answers to the queries of askCursorPosition.
+  bool askingCursor_ = false;
+  bool cursorReportArrived_ = false;
+  bool attributesArrived_ = false;
+  int reportedRow_ = 0;
+  int reportedColumn_ = 0;
+
+  // The mouse as the reports have told: before the first one, at rest at
+  // 0,0 with no button down, as on a PC without a mouse driver.
+  int mouseRow_ = 0;
+  int mouseColumn_ = 0;
+  bool mouseSeen_ = false;
+  uint16_t buttonsHeld_ = 0;
+  // Buttons pressed since the last mouseButtons(): a click that comes and
+  // goes between two looks still counts.
+  uint16_t buttonsPressed_ = 0;
+};
+
+}  // namespace zudu
