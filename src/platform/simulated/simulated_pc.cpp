@@ -1,1 +1,259 @@
-// simulated PC: coming
+#include "platform/simulated/simulated_pc.h"
+
+namespace zudu {
+namespace {
+
+// Polls in a row, without a wait, after which the shell is taken to spin.
+constexpr uint64_t runawayPolls = 100000;
+
+}  // namespace
+
+Key keyOf(char character) { return Key::ordinary(static_cast<uint8_t>(character)); }
+
+SimulatedPc::SimulatedPc() = default;
+
+void SimulatedPc::setScreen(const std::vector<std::string>& rows) {
+  for (int16_t r = 0; r < screenRows; ++r) {
+    for (int16_t c = 0; c < screenColumns; ++c) {
+      const bool given = r < static_cast<int16_t>(rows.size()) && c < static_cast<int16_t>(rows[r].size());
+      cells_[r][c] = Cell{given ? static_cast<uint8_t>(rows[r][c]) : static_cast<uint8_t>(' '), 0x07};
+    }
+  }
+}
+
+void SimulatedPc::setCursor(int16_t row, int16_t column) {
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+void SimulatedPc::setCursorShape(uint8_t startLine, uint8_t endLine) {
+  cursorStart_ = recordedStart_ = startLine;
+  cursorEnd_ = recordedEnd_ = endLine;
+}
+
+void SimulatedPc::typeAhead(const std::string& characters) {
+  for (char c : characters) typeAhead(keyOf(c));
+}
+void SimulatedPc::typeAhead(Key key) { keyboard_.push_back(key); }
+
+void SimulatedPc::type(const std::string& characters) {
+  for (char c : characters) type(keyOf(c));
+}
+void SimulatedPc::type(Key key) { script_.push_back(Event{Trigger::onWait, 0, Kind::key, key}); }
+
+void SimulatedPc::typeAtTime(uint64_t timeMs, Key key) {
+  script_.push_back(Event{Trigger::atTime, timeMs, Kind::key, key});
+}
+void SimulatedPc::typeAfterPolls(uint64_t pollCount, Key key) {
+  script_.push_back(Event{Trigger::afterPolls, pollCount, Kind::key, key});
+}
+
+void SimulatedPc::removeMouse() { mousePresent_ = false; }
+void SimulatedPc::setMousePosition(int16_t x, int16_t y) {
+  mouseX_ = x;
+  mouseY_ = y;
+}
+void SimulatedPc::moveMouse(int16_t x, int16_t y) {
+  Event event{Trigger::onWait, 0, Kind::mouseMove, Key()};
+  event.x = x;
+  event.y = y;
+  script_.push_back(event);
+}
+void SimulatedPc::setButtons(uint16_t buttons) {
+  Event event{Trigger::onWait, 0, Kind::buttons, Key()};
+  event.buttons = buttons;
+  script_.push_back(event);
+}
+
+void SimulatedPc::setCurrentDirectory(const std::string& path) { directory_ = path; }
+void SimulatedPc::setCommandTail(const std::string& rawTail) { rawTail_ = rawTail; }
+void SimulatedPc::setWindowsCheckResult(uint16_t ax) { windowsCheckAx_ = ax; }
+void SimulatedPc::setInterpreterVersionText(const std::string& text) { versionText_ = text; }
+void SimulatedPc::removeInterpreter() { interpreterPresent_ = false; }
+
+DecoyRun SimulatedPc::runDecoy(const Text& exitCode) {
+  Decoy decoy(*this, *this, exitCode);
+  DecoyRun run;
+  try {
+    startDecoy(decoy);
+    endProgram();
+    run.ended = true;
+  } catch (const InputExhausted&) {
+    run.ended = false;
+  }
+  run.promptText = decoy.promptText;
+  run.underWindows = decoy.underWindows;
+  return run;
+}
+
+std::vector<std::string> SimulatedPc::screen() const {
+  std::vector<std::string> rows;
+  for (int16_t r = 0; r < screenRows; ++r) rows.push_back(rowText(r));
+  return rows;
+}
+
+std::string SimulatedPc::rowText(int16_t row) const {
+  std::string text;
+  for (const Cell& cell : cells_[row]) text.push_back(static_cast<char>(cell.character));
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+Cell SimulatedPc::cell(int16_t row, int16_t column) const { return cells_[row][column]; }
+
+bool SimulatedPc::cursorOnScreen() const {
+  return cursorRow_ >= 0 && cursorRow_ < screenRows && cursorColumn_ >= 0 &&
+         cursorColumn_ < screenColumns;
+}
+
+void SimulatedPc::scrollUp() {
+  for (int16_t r = 1; r < screenRows; ++r) {
+    for (int16_t c = 0; c < screenColumns; ++c) cells_[r - 1][c] = cells_[r][c];
+  }
+  for (Cell& cell : cells_[screenRows - 1]) cell = Cell{};
+}
+
+// The BIOS teletype (INT 10h 0Eh) for one character.
+void SimulatedPc::printCharacter(uint8_t character) {
+  // Off the screen (the blanker parks the cursor there) nothing shows and
+  // the cursor stays put.
+  if (!cursorOnScreen()) return;
+  switch (character) {
+    case 7:  // BEL sounds; it is no glyph
+      return;
+    case 8:
+      if (cursorColumn_ > 0) --cursorColumn_;
+      return;
+    case 13:
+      cursorColumn_ = 0;
+      return;
+    case 10:
+      break;
+    default:
+      cells_[cursorRow_][cursorColumn_] = Cell{character, 0x07};
+      if (++cursorColumn_ < screenColumns) return;
+      cursorColumn_ = 0;
+      break;
+  }
+  if (++cursorRow_ == screenRows) {
+    scrollUp();
+    cursorRow_ = screenRows - 1;
+  }
+}
+
+void SimulatedPc::printText(const Text& text) {
+  for (uint16_t i = 0; i < text.length(); ++i) printCharacter(text[i]);
+}
+
+void SimulatedPc::printNewLine() { printText("\r\n"); }
+
+void SimulatedPc::locate(int16_t row, int16_t column) {
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+void SimulatedPc::clearToLineEnd() {
+  if (!cursorOnScreen()) return;
+  for (int16_t c = cursorColumn_; c < screenColumns; ++c) cells_[cursorRow_][c] = Cell{};
+}
+
+void SimulatedPc::clearScreen() {
+  for (auto& row : cells_) {
+    for (Cell& cell : row) cell = Cell{};
+  }
+  cursorRow_ = 0;
+  cursorColumn_ = 0;
+}
+
+void SimulatedPc::setCursorVisible(bool visible) {
+  cursorVisible_ = visible;
+  // INT 10h 01h: start line 15, end line 0 hides it; the recorded shape
+  // brings it back.
+  cursorStart_ = visible ? recordedStart_ : 15;
+  cursorEnd_ = visible ? recordedEnd_ : 0;
+}
+
+void SimulatedPc::deliver(const Event& event) {
+  switch (event.kind) {
+    case Kind::key:
+      keyboard_.push_back(event.key);
+      break;
+    case Kind::mouseMove:
+      mouseX_ = event.x;
+      mouseY_ = event.y;
+      break;
+    case Kind::buttons:
+      buttons_ = event.buttons;
+      break;
+  }
+}
+
+// Delivers, in script order, the leading events whose time or poll count
+// has come.
+void SimulatedPc::deliverDue() {
+  while (!script_.empty()) {
+    const Event& next = script_.front();
+    const bool due = (next.trigger == Trigger::atTime && next.when <= clockMs_) ||
+                     (next.trigger == Trigger::afterPolls && next.when <= polls_);
+    if (!due) return;
+    deliver(next);
+    script_.pop_front();
+  }
+}
+
+Key SimulatedPc::pollKey() {
+  if (++pollsSinceWait_ > runawayPolls) throw RunawayPolling();
+  deliverDue();
+  ++polls_;
+  if (keyboard_.empty()) return Key();
+  const Key key = keyboard_.front();
+  keyboard_.pop_front();
+  return key;
+}
+
+void SimulatedPc::waitForInput() {
+  ++waits_;
+  pollsSinceWait_ = 0;
+  deliverDue();
+  if (!keyboard_.empty()) return;
+  if (script_.empty()) throw InputExhausted();
+  const Event next = script_.front();
+  switch (next.trigger) {
+    case Trigger::onWait:
+      deliver(next);
+      script_.pop_front();
+      break;
+    case Trigger::atTime:
+      // Idle until then.
+      if (next.when > clockMs_) clockMs_ = next.when;
+      deliverDue();
+      break;
+    case Trigger::afterPolls:
+      // Comes with the polls still to be made.
+      break;
+  }
+}
+
+void SimulatedPc::playTone(uint16_t durationMs, uint16_t frequencyHz) {
+  tones_.push_back(ToneRecord{durationMs, frequencyHz, clockMs_});
+  if (durationMs == 0) return;
+  clockMs_ += (durationMs / 55 + 1) * tickMs;
+  // Keys typed during the tone wait in the buffer.
+  deliverDue();
+}
+
+Text SimulatedPc::currentDirectory(uint8_t /*drive*/) { return Text(directory_.c_str()); }
+
+Text SimulatedPc::commandTail() {
+  const size_t first = rawTail_.find_first_not_of(' ');
+  return first == std::string::npos ? Text() : Text(rawTail_.substr(first).c_str());
+}
+
+void SimulatedPc::runShellCommand(const Text& command) {
+  commandsRun_.emplace_back(command.data(), command.length());
+  if (!interpreterPresent_) return;
+  if (commandsRun_.back() == "VER") printText(Text(versionText_.c_str()));
+}
+
+void SimulatedPc::endProgram() { exitStatus_ = 0; }
+
+}  // namespace zudu
