@@ -52,6 +52,7 @@ std::string shortDosName(std::string_view longName) {
   if (lastPeriod != std::string_view::npos) {
     basePart = rest.substr(0, lastPeriod);
     extensionPart = rest.substr(lastPeriod + 1);
+    if (extensionPart.empty()) changed = true;  // a trailing period is dropped
   }
   std::string base = dosSafe(basePart, changed);
   std::string extension = dosSafe(extensionPart, changed);

@@ -56,7 +56,7 @@ Key keyWithModifiers(const ExtendedKey& key, int modifierParameter) {
   return Key::extended(key.plain);
 }
 
-// The key of CSI n ~ (VT220 style, also rxvt's CSI n ^, $ and @ finals).
+// The key of CSI n ~ (VT220 style, also rxvt's CSI n ^ and @ finals).
 ExtendedKey keyForTildeNumber(int number, bool& shifted) {
   shifted = false;
   switch (number) {
@@ -425,15 +425,14 @@ bool KeyDecoder::finishControlSequence(uint8_t finalByte, TerminalEvent& event) 
 
   switch (finalByte) {
     case '~':
-    case '^':  // rxvt: with Ctrl
-    case '$':  // rxvt: with Shift
+    case '^':    // rxvt: with Ctrl
     case '@': {  // rxvt: with Ctrl and Shift
       // CSI 200~ and CSI 201~ frame pasted text; the text itself comes as keys.
       bool shifted = false;
       const ExtendedKey key = keyForTildeNumber(parameter(0, 0), shifted);
       int modifiers = parameter(1, 1);
       if (finalByte == '^' || finalByte == '@') modifiers = 5;
-      else if (finalByte == '$' || shifted) modifiers = 2;
+      else if (shifted) modifiers = 2;
       return makeKey(keyWithModifiers(key, modifiers), event);
     }
     case 'Z':  // CBT, back tab: Shift-Tab

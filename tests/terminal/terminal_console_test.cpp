@@ -1,0 +1,265 @@
+// The console over a real pseudo-terminal, the test playing the terminal:
+// what bytes each operation writes, where the console's own cursor goes, and
+// how keys, mouse reports and query answers come back.
+#include "platform/terminal/terminal_console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+namespace zudu {
+namespace {
+
+class ConsoleOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    winsize size = {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(ioctl(slave_, TIOCSWINSZ, &size), 0);
+    termios raw = {};
+    ASSERT_EQ(tcgetattr(slave_, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &raw), 0);
+    console_ = std::make_unique<TerminalConsole>(slave_, slave_);
+  }
+
+  void TearDown() override {
+    close(master_);
+    close(slave_);
+  }
+
+  // What the terminal's user types (or the terminal answers).
+  void type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Everything the console has written so far: what arrives until the
+  // pseudo-terminal has been quiet a while (it passes data on
+  // asynchronously).
+  std::string screenBytes() {
+    std::string bytes;
+    pollfd readable = {master_, POLLIN, 0};
+    while (poll(&readable, 1, 50) == 1) {
+      char chunk[4096];
+      const ssize_t got = read(master_, chunk, sizeof chunk);
+      if (got <= 0) break;
+      bytes.append(chunk, static_cast<size_t>(got));
+    }
+    return bytes;
+  }
+
+  // A console started with the cursor at row 4, column 0, and the bytes of
+  // the start and of switching the mouse on already read.
+  TerminalConsole& startedConsole() {
+    type("\x1b[5;1R\x1b[?62c");
+    console_->start();
+    console_->pollKey();
+    screenBytes();
+    return *console_;
+  }
+
+  // Waits as the shell does until a key comes.
+  Key nextKey() {
+    for (;;) {
+      const Key key = console_->pollKey();
+      if (!key.isEmpty()) return key;
+      console_->waitForInput();
+    }
+  }
+
+  // Waits as the blanker does until the mouse has moved from 0,0.
+  void waitForMouse() {
+    while (console_->mouseX() == 0 && console_->mouseY() == 0) {
+      console_->waitForInput();
+      console_->pollKey();
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::unique_ptr<TerminalConsole> console_;
+};
+
+TEST_F(ConsoleOnPty, StartsWhereTheTerminalSaysAndKeepsKeysTypedAhead) {
+  type("ab\x1b[12;7R\x1b[?62c");
+  console_->start();
+  // SGR 0 for the PC's attribute 07h, then CSI 6n and CSI c.
+  EXPECT_EQ(screenBytes(), "\x1b[m\x1b[6n\x1b[c");
+  EXPECT_EQ(console_->cursorRow(), 11);
+  EXPECT_EQ(console_->cursorColumn(), 6);
+  EXPECT_EQ(nextKey(), Key::ordinary('a'));
+  EXPECT_EQ(nextKey(), Key::ordinary('b'));
+}
+
+TEST_F(ConsoleOnPty, ATerminalThatNeverAnswersLeavesTheCursorOnTheBottomRow) {
+  // Device attributes come back, the cursor position does not.
+  type("\x1b[?62c");
+  console_->start();
+  screenBytes();
+  EXPECT_EQ(console_->cursorRow(), 24);
+  EXPECT_EQ(console_->cursorColumn(), 0);
+  console_->printText("x");
+  EXPECT_EQ(screenBytes(), "\x1b[25;1Hx") << "the first output puts the cursor there";
+}
+
+TEST_F(ConsoleOnPty, WritesOneByteForAPrintableCharacter) {
+  TerminalConsole& console = startedConsole();
+  console.printText("a");
+  EXPECT_EQ(screenBytes(), "a");
+  EXPECT_EQ(console.cursorColumn(), 1);
+}
+
+TEST_F(ConsoleOnPty, FollowsThePcRulesForTheCursor) {
+  TerminalConsole& console = startedConsole();
+  const struct {
+    const char* name;
+    int row, column;  // located first
+    const char* text;
+    const char* bytes;
+    int rowAfter, columnAfter;
+  } cases[] = {
+      {"a character in the last column goes on at once", 4, 79, "z", "\x1b[5;80Hz\r\n", 5, 0},
+      {"the last cell of the screen scrolls", 24, 79, "z", "\x1b[25;80Hz\r\n", 24, 0},
+      {"LF on the bottom row scrolls", 24, 3, "\n", "\x1b[25;4H\n", 24, 3},
+      {"LF keeps the column", 10, 3, "\n", "\x1b[11;4H\n", 11, 3},
+      {"BS erases nothing", 10, 10, "\b \b", "\x1b[11;11H\b \b", 10, 9},
+      {"BS stops at column 0", 10, 0, "\b", "\x1b[11;1H", 10, 0},
+      {"CR goes to column 0", 10, 5, "ab\r", "\x1b[11;6Hab\r", 10, 0},
+      {"off the screen nothing shows", 25, 85, "abc", "", 26, 2},
+      {"off the screen the cursor wraps like the BIOS", 25, 79, "ab", "", 26, 1},
+      {"back on the screen from above", -1, 79, "ab", "\x1b[1;1Hb", 0, 1},
+      {"PC characters as their glyphs", 3, 0, "\xb0\x01", "\x1b[4;1H\xe2\x96\x91\xe2\x98\xba", 3, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    console.locate(static_cast<int16_t>(c.row), static_cast<int16_t>(c.column));
+    console.printText(c.text);
+    EXPECT_EQ(screenBytes(), c.bytes);
+    EXPECT_EQ(console.cursorRow(), c.rowAfter);
+    EXPECT_EQ(console.cursorColumn(), c.columnAfter);
+  }
+}
+
+TEST_F(ConsoleOnPty, ClearsTheLineAndTheScreen) {
+  TerminalConsole& console = startedConsole();
+  console.locate(7, 10);
+  screenBytes();
+  console.clearToLineEnd();
+  EXPECT_EQ(screenBytes(), "\x1b[K");
+  EXPECT_EQ(console.cursorColumn(), 10);
+
+  console.locate(25, 85);
+  console.clearToLineEnd();
+  EXPECT_EQ(screenBytes(), "") << "off the screen nothing is cleared";
+
+  console.clearScreen();
+  EXPECT_EQ(screenBytes(), "\x1b[H\x1b[2J");
+  EXPECT_EQ(console.cursorRow(), 0);
+  EXPECT_EQ(console.cursorColumn(), 0);
+
+  console.setCursorVisible(false);
+  EXPECT_EQ(screenBytes(), "\x1b[?25l");
+  console.setCursorVisible(true);
+  EXPECT_EQ(screenBytes(), "\x1b[?25h");
+}
+
+TEST_F(ConsoleOnPty, MovesTheTerminalCursorOnlyWhenItMustFollow) {
+  TerminalConsole& console = startedConsole();
+  console.locate(4, 0);
+  EXPECT_EQ(screenBytes(), "") << "already there";
+  console.locate(25, 85);
+  EXPECT_EQ(screenBytes(), "") << "parked off the screen";
+  console.locate(1, 0);
+  EXPECT_EQ(screenBytes(), "\x1b[2;1H");
+}
+
+TEST_F(ConsoleOnPty, SwitchesTheMouseOnAtTheFirstWaitForInput) {
+  type("\x1b[5;1R\x1b[?62c");
+  console_->start();
+  screenBytes();
+  console_->printText("x");
+  EXPECT_EQ(screenBytes(), "x");
+  console_->pollKey();
+  EXPECT_EQ(screenBytes(), "\x1b[?1003h\x1b[?1006h");
+  console_->pollKey();
+  EXPECT_EQ(screenBytes(), "") << "only once";
+}
+
+TEST_F(ConsoleOnPty, MapsTheMouseOntoThePcGrid) {
+  TerminalConsole& console = startedConsole();
+  EXPECT_EQ(console.mouseX(), 0) << "no report yet: at rest, like no mouse driver";
+  EXPECT_EQ(console.mouseY(), 0);
+  EXPECT_EQ(console.mouseButtons(), 0);
+
+  // Column 41, row 13 counted from 1: column 40, row 12 from 0.
+  type("\x1b[<35;41;13M");
+  waitForMouse();
+  EXPECT_EQ(console.mouseX(), 40 * 1024 / 80);
+  EXPECT_EQ(console.mouseY(), 12 * 768 / 25);
+
+  // The far corner, and a space to know when the report has been read.
+  type("\x1b[<35;80;25M ");
+  EXPECT_EQ(nextKey(), Key::ordinary(' '));
+  EXPECT_EQ(console.mouseX(), 79 * 1024 / 80);
+  EXPECT_EQ(console.mouseY(), 24 * 768 / 25);
+}
+
+TEST_F(ConsoleOnPty, AClickBetweenTwoLooksStillCounts) {
+  TerminalConsole& console = startedConsole();
+  // Press and release in one read: the button is up again before the
+  // blanker looks, yet the click must wake it.
+  type("\x1b[<0;10;10M\x1b[<0;10;10m");
+  waitForMouse();
+  EXPECT_EQ(console.mouseButtons(), leftButton);
+  EXPECT_EQ(console.mouseButtons(), 0) << "counted once";
+}
+
+TEST_F(ConsoleOnPty, KeepsTheKeysTypedDuringATone) {
+  TerminalConsole& console = startedConsole();
+  type("xy\x1b[A");
+  console.playTone(60, 875);
+  EXPECT_EQ(screenBytes(), "\a") << "a pseudo-terminal has no speaker: the bell";
+  EXPECT_EQ(nextKey(), Key::ordinary('x'));
+  EXPECT_EQ(nextKey(), Key::ordinary('y'));
+  EXPECT_EQ(nextKey(), Key::extended(72));
+  console.playTone(0, 875);
+  EXPECT_EQ(screenBytes(), "") << "a tone of no length sounds nothing";
+}
+
+TEST_F(ConsoleOnPty, ALoneEscArrivesOnceItsDeadlineHasPassed) {
+  startedConsole();
+  type("\x1b");
+  EXPECT_EQ(nextKey(), Key::ordinary(27));
+  type("\x1b[B");
+  EXPECT_EQ(nextKey(), Key::extended(80));
+}
+
+TEST(ConsoleOnALostTerminal, EndsTheProgramAndNeverSpins) {
+  EXPECT_EXIT(
+      {
+        // A terminal of its own, so that closing its master side hangs it
+        // up: this process holds the only copy.
+        int master = -1;
+        int slave = -1;
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) _exit(3);
+        TerminalConsole console(slave, slave);
+        close(master);
+        for (;;) {
+          console.pollKey();
+          console.waitForInput();
+        }
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
+}  // namespace zudu
