@@ -1,0 +1,443 @@
+#!/usr/bin/env python3
+"""zudu end to end inside tmux, a real terminal: each test starts its own tmux
+server on a private socket, runs zudu from a shell in an 80 by 25 pane, types
+with send-keys (mouse reports with send-keys -H), and reads the screen with
+capture-pane. Every wait polls for the expected screen up to a deadline, so a
+loaded machine makes a test slower, not wrong.
+
+    tmux_e2e.py --zudu build/zudu [test_name ...]
+"""
+
+import argparse
+import os
+import select
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+DEADLINE = 15.0  # seconds any expected screen may take to appear
+QUIET = 0.4  # seconds a screen must stay unchanged to count as "nothing happens"
+ROWS, COLUMNS = 25, 80
+PROMPT = "C:\\>"
+
+
+class Failure(Exception):
+    pass
+
+
+class Pane:
+    """One tmux server with one 80x25 pane running a plain shell in /."""
+
+    def __init__(self, zudu):
+        self.zudu = os.path.abspath(zudu)
+        self.dir = tempfile.mkdtemp(prefix="zudu-e2e-")
+        self.socket = "zudu-e2e-%d-%s" % (os.getpid(), os.path.basename(self.dir))
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(COLUMNS), "-y", str(ROWS),
+                  "env", "-i", "PATH=/usr/bin:/bin", "TERM=screen", "HOME=" + self.dir, "PS1=$ ",
+                  "bash", "--norc", "--noprofile")
+        # A lone Esc must reach zudu at once, not after tmux's own wait.
+        self.tmux("set-option", "-s", "escape-time", "0")
+        self.wait_for(lambda s: s[0].startswith("$"), "the shell's prompt")
+        self.type_line("cd / && clear")
+        self.wait_for(lambda s: s[0] == "$" and all(not row for row in s[1:]), "a cleared pane")
+
+    def tmux(self, *arguments, check=True):
+        result = subprocess.run(["tmux", "-L", self.socket] + list(arguments),
+                                capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise Failure("tmux %s: %s" % (" ".join(arguments), result.stderr.strip()))
+        return result.stdout
+
+    def close(self):
+        self.tmux("kill-server", check=False)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    # Input.
+    def keys(self, *names):
+        """tmux key names: Enter, Escape, BSpace, Left, F1, C-c..."""
+        self.tmux("send-keys", "-t", "0", *names)
+
+    def text(self, literal):
+        self.tmux("send-keys", "-t", "0", "-l", literal)
+
+    def raw(self, data):
+        """Bytes as the terminal would send them (mouse reports)."""
+        self.tmux("send-keys", "-t", "0", "-H", *["%02x" % byte for byte in data])
+
+    def type_line(self, line):
+        self.text(line)
+        self.keys("Enter")
+
+    def mouse(self, column, row, button=35, release=False):
+        """An SGR mouse report; column and row counted from 0."""
+        self.raw(b"\x1b[<%d;%d;%d%c" % (button, column + 1, row + 1, b"m" if release else b"M"))
+
+    # Output.
+    def screen(self):
+        rows = self.tmux("capture-pane", "-p", "-t", "0").split("\n")[:ROWS]
+        rows += [""] * (ROWS - len(rows))
+        return [row.rstrip() for row in rows]
+
+    def cursor(self):
+        """(row, column, visible)"""
+        x, y, flag = self.tmux("display-message", "-p", "-t", "0",
+                               "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
+        return int(y), int(x), flag == "1"
+
+    def wait_for(self, predicate, what):
+        deadline = time.monotonic() + DEADLINE
+        while True:
+            screen = self.screen()
+            if predicate(screen):
+                return screen
+            if time.monotonic() > deadline:
+                raise Failure("timed out waiting for %s; the screen:\n%s" % (what, show(screen)))
+            time.sleep(0.02)
+
+    def wait_for_rows(self, expected, what, first=0):
+        """Waits until the rows from `first` on read `expected` (the others
+        are not looked at)."""
+        return self.wait_for(lambda s: s[first:first + len(expected)] == expected, what)
+
+    def wait_for_cursor(self, row, column, visible=True):
+        deadline = time.monotonic() + DEADLINE
+        while self.cursor() != (row, column, visible):
+            if time.monotonic() > deadline:
+                raise Failure("cursor at %s, not %s" % (self.cursor(), (row, column, visible)))
+            time.sleep(0.02)
+
+    def stays(self, screen, what):
+        """Checks that the screen does not change for a while."""
+        deadline = time.monotonic() + QUIET
+        while time.monotonic() < deadline:
+            if self.screen() != screen:
+                raise Failure("%s changed the screen:\n%s" % (what, show(self.screen())))
+            time.sleep(0.05)
+
+    # zudu runs.
+    def start(self, *arguments, environment=""):
+        """Runs zudu through a wrapper that records the terminal modes before
+        and after it, its pid and its exit status, then holds the pane still
+        (so the screen and the cursor stay as zudu left them)."""
+        for name in ("before", "after", "status", "pid"):
+            path = os.path.join(self.dir, name)
+            if os.path.exists(path):
+                os.remove(path)
+        wrapper = os.path.join(self.dir, "z")
+        with open(wrapper, "w") as script:
+            # No core files from the crash signals of the tests.
+            script.write('#!/bin/sh\nulimit -c 0\nd=%s\nstty -g > "$d/before"\n' % self.dir +
+                         '%s sh -c \'echo $$ > "$0/pid"; exec "$@"\' "$d" %s %s\n'
+                         % (environment, self.zudu, " ".join(map(shlex.quote, arguments))) +
+                         'echo $? > "$d/status"\nstty -g > "$d/after"\nexec sleep 600\n')
+        os.chmod(wrapper, 0o755)
+        self.type_line(wrapper)
+
+    def pid(self):
+        return int(self.read_when_written("pid"))
+
+    def read_when_written(self, name):
+        path = os.path.join(self.dir, name)
+        deadline = time.monotonic() + DEADLINE
+        while True:
+            if os.path.exists(path):
+                with open(path) as f:
+                    content = f.read()
+                if content.endswith("\n"):
+                    return content.strip()
+            if time.monotonic() > deadline:
+                raise Failure("zudu did not end; the screen:\n%s" % show(self.screen()))
+            time.sleep(0.02)
+
+    def ended(self, expected_status):
+        """Waits for zudu's end; checks the status and the terminal modes."""
+        status = int(self.read_when_written("status"))
+        after = self.read_when_written("after")
+        if status != expected_status:
+            raise Failure("exit status %d, not %d" % (status, expected_status))
+        if after != self.read_when_written("before"):
+            raise Failure("stty -g differs after zudu")
+
+
+def show(screen):
+    return "\n".join("%2d|%s" % (number, row) for number, row in enumerate(screen))
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def started(pane):
+    """zudu started from row 2, under a command and its output."""
+    pane.type_line("echo first")
+    pane.wait_for_rows(["$ echo first", "first", "$"], "the first command")
+    pane.start()
+    pane.wait_for_rows(["$ echo first", "first", PROMPT, ""], "the first prompt on the command row")
+    pane.wait_for_cursor(2, 4)
+
+
+def prompt_ready(pane, row):
+    pane.wait_for_rows([PROMPT], "the prompt on row %d" % row, first=row)
+    pane.wait_for_cursor(row, len(PROMPT))
+
+
+# The tests.
+
+def test_starts_on_the_command_row_and_ends_on_the_exit_code(pane):
+    started(pane)
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+    pane.wait_for_rows(["$ echo first", "first", ""], "the prompt row erased")
+    # The cursor waits at column 0 of the row above the erased prompt, where
+    # the real prompt comes back.
+    pane.wait_for_cursor(1, 0)
+
+
+def test_typing_and_editing(pane):
+    started(pane)
+    pane.text("abc")
+    pane.keys("BSpace")
+    pane.text("d")
+    # Keys the editor ignores: arrows, Home, F1, Tab, Delete, Alt-x.
+    pane.keys("Left", "Up", "Home", "F1", "Tab", "DC", "M-x")
+    pane.text("e")
+    pane.wait_for_rows([PROMPT + "abde"], "the edited line", first=2)
+    pane.wait_for_cursor(2, 8)
+    pane.keys("BSpace", "BSpace", "BSpace", "BSpace", "BSpace")
+    pane.wait_for_rows([PROMPT], "the line erased back to the prompt", first=2)
+    pane.wait_for_cursor(2, 4)
+    pane.text("  x  ")
+    pane.keys("Enter")
+    pane.wait_for_rows([PROMPT + "  x", "Bad command or file name", "", PROMPT],
+                       "the answer to a line with blanks", first=2)
+
+
+def test_the_four_answers(pane):
+    started(pane)
+    answers = [
+        ("dir /w", [" Volume in drive C has no label", " Volume Serial Number is 1A91-657D",
+                    " Directory of C:\\>", "File not found"]),
+        ("cd ..", ["Invalid directory"]),
+        ("a:", ["Invalid drive specification"]),
+        ("format c:", ["Bad command or file name"]),
+    ]
+    row = 2
+    for line, answer in answers:
+        prompt_ready(pane, row)
+        pane.text(line)
+        pane.keys("Enter")
+        expected = [PROMPT + line] + answer + ["", PROMPT]
+        pane.wait_for_rows(expected, "the answer to %r" % line, first=row)
+        row += len(answer) + 2
+    prompt_ready(pane, row)
+    pane.keys("Enter")
+    pane.wait_for_rows([PROMPT, PROMPT], "an empty line giving a new prompt", first=row)
+
+
+def test_esc_blanks_and_a_key_wakes(pane):
+    started(pane)
+    pane.text("half a line")
+    pane.keys("Escape")
+    blank = pane.wait_for(lambda s: all(not row for row in s), "a blank screen")
+    check(not pane.cursor()[2], "the cursor shows on the blank screen")
+    pane.stays(blank, "waiting")
+    pane.text("x")
+    pane.wait_for(lambda s: s[1] == PROMPT and not s[0] and all(not r for r in s[2:]),
+                  "the prompt on row 1 of an empty screen")
+    pane.wait_for_cursor(1, 4)
+    # The waking key is swallowed; the next line is typed afresh.
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def test_the_mouse_wakes_past_the_wake_distance(pane):
+    started(pane)
+    # A report at the prompt tells where the pointer is; the prompt ignores it.
+    pane.mouse(40, 12)
+    pane.text("q")
+    pane.wait_for_rows([PROMPT + "q"], "typing after a mouse report", first=2)
+    cases = [
+        # (name, small move that must not wake, move that must)
+        ("columns", (43, 12), (44, 12)),  # 3 columns are 38.4 units, 4 are 51.2
+        ("rows", (40, 13), (40, 14)),  # 1 row is 30.72 units, 2 are 61.44
+        ("leftwards", (37, 12), (36, 12)),
+    ]
+    for name, near, far in cases:
+        pane.mouse(40, 12)
+        pane.keys("Escape")
+        blank = pane.wait_for(lambda s: all(not row for row in s), "a blank screen (%s)" % name)
+        pane.mouse(*near)
+        pane.stays(blank, "a move within the wake distance (%s)" % name)
+        pane.mouse(*far)
+        pane.wait_for(lambda s: s[1] == PROMPT, "waking by a move (%s)" % name)
+        pane.wait_for_cursor(1, 4)
+
+
+def test_a_click_wakes(pane):
+    started(pane)
+    pane.mouse(10, 10)
+    for name, button in (("left", 0), ("right", 2), ("middle", 1)):
+        pane.keys("Escape")
+        pane.wait_for(lambda s: all(not row for row in s), "a blank screen (%s)" % name)
+        # Press and release on the spot: no move at all.
+        pane.mouse(10, 10, button)
+        pane.mouse(10, 10, button, release=True)
+        pane.wait_for(lambda s: s[1] == PROMPT, "waking by a %s click" % name)
+        pane.wait_for_cursor(1, 4)
+
+
+def test_break_keys_do_nothing(pane):
+    started(pane)
+    screen = pane.screen()
+    pane.keys("C-c", "C-z", "C-\\", "C-s", "C-q", "C-d")
+    pane.stays(screen, "the break keys")
+    pane.wait_for_cursor(2, 4)
+    # Ctrl-S froze nothing: typing still shows.
+    pane.text("ver")
+    pane.wait_for_rows([PROMPT + "ver"], "typing after Ctrl-S", first=2)
+    pane.keys("Enter")
+    prompt_ready(pane, 5)
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def test_sigint_from_outside_prints_break(pane):
+    started(pane)
+    pane.text("dir")
+    os.kill(pane.pid(), signal.SIGINT)
+    pane.ended(0)
+    pane.wait_for_rows([PROMPT + "dir", "Break", ""], "Break below the prompt", first=2)
+    pane.wait_for_cursor(4, 0)
+
+
+def test_ending_signals_restore_the_terminal(pane):
+    # Each while the screen is blank: the cursor hidden and the mouse on.
+    for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGSEGV):
+        pane.type_line("clear")
+        pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+        pane.start()
+        prompt_ready(pane, 0)
+        pane.keys("Escape")
+        pane.wait_for(lambda s: all(not row for row in s), "a blank screen")
+        os.kill(pane.pid(), number)
+        pane.ended(128 + number)
+        check(pane.cursor()[2], "the cursor stays hidden after %s" % signal.Signals(number).name)
+        pane.keys("C-c")  # ends the wrapper's sleep
+        pane.wait_for(lambda s: any(row.startswith("$") for row in s), "the shell again")
+
+
+def test_help_screen(pane):
+    for switch in ("/?", "   /h", "/H"):
+        pane.type_line("clear")
+        pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+        pane.start(switch)
+        pane.ended(0)
+        # The help starts below the command, with one blank row, and fills
+        # the 23 rows below it.
+        screen = pane.wait_for(lambda s: s[2].startswith("   ZUDU.COM v1.1"), "the help screen")
+        check(screen[0].startswith("$ ") and screen[1] == "", "the help's first rows: %r" % screen[:2])
+        check(screen[4] == "   Commands:  To start type: ZUDU <Enter>   To end: #### <Enter>",
+              "the commands row: %r" % screen[4])
+        check(screen[23].startswith("   Comments/Suggestions welcome:"), "the last row: %r" % screen[23])
+        pane.wait_for_cursor(24, 0)
+        pane.keys("C-c")  # ends the wrapper's sleep
+
+
+def test_exit_code_from_the_environment(pane):
+    pane.start(environment="ZUDU_EXIT_CODE=ab1!")
+    prompt_ready(pane, 0)
+    pane.text("####")
+    pane.keys("Enter")
+    pane.wait_for_rows([PROMPT + "####", "Bad command or file name", "", PROMPT],
+                       "the default code refused")
+    pane.wait_for_cursor(3, 4)
+    pane.text("ab1!")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def run_without_tmux(zudu, environment, stdin):
+    return subprocess.run([zudu], env=dict(os.environ, **environment), stdin=stdin,
+                          capture_output=True, timeout=DEADLINE)
+
+
+def test_refusals_before_the_screen_is_touched(zudu):
+    for value in ("", "abc", "abcde", "abc ", "ab\tc"):
+        result = run_without_tmux(zudu, {"ZUDU_EXIT_CODE": value}, subprocess.DEVNULL)
+        lines = result.stderr.decode().splitlines()
+        check(result.returncode == 2, "exit code %r: status %d" % (value, result.returncode))
+        check(len(lines) == 1 and "ZUDU_EXIT_CODE" in lines[0], "exit code %r: %r" % (value, lines))
+        check(result.stdout == b"", "exit code %r: wrote %r" % (value, result.stdout))
+    result = run_without_tmux(zudu, {}, subprocess.DEVNULL)
+    lines = result.stderr.decode().splitlines()
+    check(result.returncode == 2 and len(lines) == 1 and "terminal" in lines[0],
+          "no terminal: status %d, %r" % (result.returncode, lines))
+    check(result.stdout == b"", "no terminal: wrote %r" % result.stdout)
+
+
+def read_until(fd, needle, output=b""):
+    deadline = time.monotonic() + DEADLINE
+    while needle not in output:
+        if time.monotonic() > deadline:
+            raise Failure("no %r from zudu, only %r" % (needle, output))
+        if select.select([fd], [], [], 0.1)[0]:
+            output += os.read(fd, 4096)
+    return output
+
+
+def test_a_lost_terminal_ends_zudu(zudu):
+    """The master side closed under a zudu for which the terminal is not the
+    controlling one, so no SIGHUP comes: the read fails and zudu must end,
+    not spin."""
+    master, slave = os.openpty()
+    process = subprocess.Popen([zudu], stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
+                               start_new_session=True, cwd="/")
+    os.close(slave)
+    output = read_until(master, b"\x1b[6n")
+    os.write(master, b"\x1b[1;1R")
+    read_until(master, PROMPT.encode(), output)
+    os.close(master)
+    try:
+        status = process.wait(timeout=DEADLINE)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        raise Failure("zudu did not end when its terminal went away")
+    check(status == 1, "status %d after the terminal went away" % status)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--zudu", required=True)
+    parser.add_argument("tests", nargs="*")
+    args = parser.parse_args()
+    tests = {name: function for name, function in globals().items() if name.startswith("test_")}
+    names = args.tests or sorted(tests)
+    failed = 0
+    for name in names:
+        function = tests[name]
+        started_at = time.monotonic()
+        needs_tmux = function.__code__.co_varnames[0] == "pane"
+        pane = Pane(args.zudu) if needs_tmux else None
+        try:
+            function(pane if needs_tmux else os.path.abspath(args.zudu))
+            print("PASS %s (%.1f s)" % (name, time.monotonic() - started_at))
+        except Failure as failure:
+            failed += 1
+            print("FAIL %s: %s" % (name, failure))
+        finally:
+            if pane:
+                pane.close()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
