@@ -2,9 +2,14 @@
 // command tail made of the arguments, and the exit code setting.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "console_on_pty.h"
 #include "platform/terminal/dos_path.h"
 #include "platform/terminal/exit_code_setting.h"
 #include "platform/terminal/posix_dos_services.h"
@@ -157,6 +162,68 @@ TEST(ExitCodeSetting, TakesTheEnvironmentOverTheBuildDefault) {
     if (c.accepted) {
       EXPECT_EQ(text(chosen), c.chosen);
     }
+  }
+}
+
+// The interpreter of COMSPEC run by runShellCommand, played by a script.
+class ShellCommandOnPty : public ConsoleOnPty {
+ protected:
+  void SetUp() override {
+    ConsoleOnPty::SetUp();
+    char directory[] = "/tmp/zudu-comspec-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    directory_ = directory;
+  }
+  void TearDown() override {
+    unsetenv("COMSPEC");
+    std::remove((directory_ + "/command").c_str());
+    rmdir(directory_.c_str());
+    ConsoleOnPty::TearDown();
+  }
+
+  // Makes COMSPEC a script that prints `output` (a printf format; $1, $2
+  // and $# are its arguments).
+  void interpreterPrinting(const std::string& output) {
+    const std::string path = directory_ + "/command";
+    std::ofstream(path) << "#!/bin/sh\nprintf '" << output << "' \"$1\" \"$2\" \"$#\"\n";
+    chmod(path.c_str(), 0755);
+    setenv("COMSPEC", path.c_str(), 1);
+  }
+
+  std::string directory_;
+};
+
+TEST_F(ShellCommandOnPty, ShowsWhatTheInterpreterPrintsAndFollowsItsCursor) {
+  TerminalConsole& console = startedConsole();
+  PosixDosServices dos(console, 0, nullptr);
+  // It gets "/C" and the command as two arguments, no shell in between.
+  interpreterPrinting("\\r\\nFake DOS [%s|%s|%s]\\r\\n");
+  dos.runShellCommand("VER");
+  EXPECT_EQ(screenBytes(), "\r\nFake DOS [/C|VER|2]\r\n");
+  EXPECT_EQ(console.cursorRow(), 6);
+  EXPECT_EQ(console.cursorColumn(), 0);
+
+  // A line wider than the screen goes on to the next row by the PC's rule.
+  interpreterPrinting(std::string(85, 'x') + "%.0s%.0s%.0s");
+  dos.runShellCommand("VER");
+  EXPECT_EQ(screenBytes(), std::string(80, 'x') + "\r\n" + std::string(5, 'x'));
+  EXPECT_EQ(console.cursorRow(), 7);
+  EXPECT_EQ(console.cursorColumn(), 5);
+}
+
+TEST_F(ShellCommandOnPty, ShowsNothingWhenTheInterpreterCannotRun) {
+  TerminalConsole& console = startedConsole();
+  PosixDosServices dos(console, 0, nullptr);
+  for (const char* comspec : {static_cast<const char*>(nullptr), "", "/nonexistent/COMMAND.COM"}) {
+    SCOPED_TRACE(comspec == nullptr ? "no COMSPEC" : comspec);
+    if (comspec == nullptr) unsetenv("COMSPEC");
+    else setenv("COMSPEC", comspec, 1);
+    type("k");
+    dos.runShellCommand("VER");
+    EXPECT_EQ(screenBytes(), "");
+    EXPECT_EQ(console.cursorRow(), 4);
+    EXPECT_EQ(console.cursorColumn(), 0);
+    EXPECT_EQ(nextKey(), Key::ordinary('k')) << "a key typed meanwhile is kept";
   }
 }
 

@@ -301,6 +301,7 @@ bool TerminalConsole::pumpInput(int timeoutMs, int otherFd) {
   const int ready = poll(descriptors, count, timeoutMs);
   if (ready < 0 && errno != EINTR) loseTerminal();
 
+  if (ready > 0 && descriptors[1].revents != 0) drainSignalWake();
   const bool terminalReady = ready > 0 && descriptors[0].revents != 0;
   if (terminalReady) {
     uint8_t bytes[1024];

@@ -165,10 +165,13 @@ void endBySignal(int signalNumber) {
 
 int signalWakeDescriptor() { return wakePipe[0]; }
 
-int takeEndingSignal() {
+void drainSignalWake() {
   char drained[64];
   while (read(wakePipe[0], drained, sizeof drained) > 0) {
   }
+}
+
+int takeEndingSignal() {
   if (endingSignal != 0) {
     const int signalNumber = endingSignal;
     endingSignal = 0;

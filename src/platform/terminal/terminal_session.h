@@ -37,6 +37,9 @@ void restoreTerminal();
 // poll(2) to wake on.
 int signalWakeDescriptor();
 
+// Empties that pipe once poll(2) has found it readable.
+void drainSignalWake();
+
 // The first of SIGINT, SIGTERM, SIGHUP and SIGQUIT that arrived since the
 // last call, or 0. SIGTERM, SIGHUP and SIGQUIT come before SIGINT.
 int takeEndingSignal();
