@@ -78,9 +78,29 @@ class Pane:
 
     # Output.
     def screen(self):
-        rows = self.tmux("capture-pane", "-p", "-t", "0").split("\n")[:ROWS]
+        rows = self.tmux("capture-pane", "-p", "-t", "0").split("\n")
+        if rows and rows[-1] == "":
+            rows.pop()  # the final line end
         rows += [""] * (ROWS - len(rows))
         return [row.rstrip() for row in rows]
+
+    def wait_for_terminal_size(self, columns, rows):
+        """Waits until the pane's terminal has the size (so its programs
+        have had SIGWINCH), then a little more for them to act on it."""
+        tty = self.tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+        deadline = time.monotonic() + DEADLINE
+        while subprocess.run(["stty", "-F", tty, "size"], capture_output=True,
+                             text=True).stdout.split() != [str(rows), str(columns)]:
+            if time.monotonic() > deadline:
+                raise Failure("the pane's terminal never became %dx%d" % (columns, rows))
+            time.sleep(0.02)
+        time.sleep(QUIET)
+
+    def screen_line_ends_with_prompt(self):
+        """True when the cursor stands right behind a prompt."""
+        row, column, _ = self.cursor()
+        screen = self.screen()
+        return row < len(screen) and screen[row] == PROMPT and column == len(PROMPT)
 
     def cursor(self):
         """(row, column, visible)"""
@@ -332,6 +352,33 @@ def test_ending_signals_restore_the_terminal(pane):
         check(pane.cursor()[2], "the cursor stays hidden after %s" % signal.Signals(number).name)
         pane.keys("C-c")  # ends the wrapper's sleep
         pane.wait_for(lambda s: any(row.startswith("$") for row in s), "the shell again")
+
+
+def test_follows_the_terminal_through_resizes(pane):
+    started(pane)
+    # Empty lines down to the bottom row, where a shrinking terminal moves
+    # the cursor up and a growing one (pulling lines back) down.
+    for row in range(3, ROWS):
+        pane.keys("Enter")
+        prompt_ready(pane, row)
+    for columns, rows in ((60, 12), (100, 30), (80, 25)):
+        pane.tmux("resize-window", "-t", "0", "-x", str(columns), "-y", str(rows))
+        # tmux redraws at once but tells the pane's programs a little later;
+        # keys typed in between meet a program that cannot know yet.
+        pane.wait_for_terminal_size(columns, rows)
+        line = "cd %dx%d" % (columns, rows)
+        # The prompt is wherever the terminal put it; typing must land
+        # behind it and the answer right below.
+        deadline = time.monotonic() + DEADLINE
+        while not pane.screen_line_ends_with_prompt():
+            check(time.monotonic() < deadline, "no prompt after the resize to %dx%d" % (columns, rows))
+            time.sleep(0.02)
+        pane.text(line)
+        pane.keys("Enter")
+        screen = pane.wait_for(lambda s: any(r == PROMPT + line for r in s), "the typed line")
+        row = screen.index(PROMPT + line)
+        pane.wait_for_rows([PROMPT + line, "Invalid directory", "", PROMPT],
+                           "the answer below the line at %dx%d" % (columns, rows), first=row)
 
 
 def test_help_screen(pane):
