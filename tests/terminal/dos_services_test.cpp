@@ -1,7 +1,6 @@
 // The DOS side of a POSIX system: working directories as DOS paths, the
 // command tail made of the arguments, and the exit code setting.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -17,7 +16,9 @@
 namespace zudu {
 namespace {
 
-std::string text(const Text& t) { return std::string(t.data(), t.length()); }
+std::string text(const Text& t) {
+  return std::string(t.data(), t.length());
+}
 
 TEST(ShortDosName, ShortensNamesTheWayDosToolsDo) {
   const struct {
@@ -94,8 +95,7 @@ TEST(DosPathForDirectory, StopsAtTheDeepestAncestorWithinSixtyThreeCharacters) {
 
   EXPECT_EQ(text(dosPathForDirectory(path + "/X", false)), sevenLevels + "\\X")
       << "exactly 63 characters still fit";
-  EXPECT_EQ(text(dosPathForDirectory(path + "/XY", false)), sevenLevels)
-      << "64 characters do not";
+  EXPECT_EQ(text(dosPathForDirectory(path + "/XY", false)), sevenLevels) << "64 characters do not";
   EXPECT_EQ(text(dosPathForDirectory(path + "/XY/Z", false)), sevenLevels)
       << "nothing below a component that did not fit";
 
@@ -123,8 +123,9 @@ TEST(CommandTail, JoinsTheArgumentsWithoutLeadingBlanks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(text(commandTailFromArguments(static_cast<int>(c.arguments.size()), c.arguments.data())),
-              c.tail);
+    EXPECT_EQ(
+        text(commandTailFromArguments(static_cast<int>(c.arguments.size()), c.arguments.data())),
+        c.tail);
   }
   const std::string longArgument(400, 'x');
   const char* longArguments[] = {"zudu", longArgument.c_str()};
@@ -150,10 +151,12 @@ TEST(ExitCodeSetting, TakesTheEnvironmentOverTheBuildDefault) {
       {"trailing blank could never be typed", "abc ", "####", false, ""},
       {"control character", "ab\tc", "####", false, ""},
       {"non-ascii", "ab\xc3\xa9", "####", false, ""},
-      {"very long", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-                    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-                    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-                    "xxxx", "####", false, ""},
+      {"very long",
+       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+       "xxxx",
+       "####", false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,8 +219,11 @@ TEST_F(ShellCommandOnPty, ShowsNothingWhenTheInterpreterCannotRun) {
   PosixDosServices dos(console, 0, nullptr);
   for (const char* comspec : {static_cast<const char*>(nullptr), "", "/nonexistent/COMMAND.COM"}) {
     SCOPED_TRACE(comspec == nullptr ? "no COMSPEC" : comspec);
-    if (comspec == nullptr) unsetenv("COMSPEC");
-    else setenv("COMSPEC", comspec, 1);
+    if (comspec == nullptr) {
+      unsetenv("COMSPEC");
+    } else {
+      setenv("COMSPEC", comspec, 1);
+    }
     type("k");
     dos.runShellCommand("VER");
     EXPECT_EQ(screenBytes(), "");

@@ -62,7 +62,8 @@ TEST_F(ConsoleOnPty, FollowsThePcRulesForTheCursor) {
       {"off the screen nothing shows", 25, 85, "abc", "", 26, 2},
       {"off the screen the cursor wraps like the BIOS", 25, 79, "ab", "", 26, 1},
       {"back on the screen from above", -1, 79, "ab", "\x1b[1;1Hb", 0, 1},
-      {"PC characters as their glyphs", 3, 0, "\xb0\x01", "\x1b[4;1H\xe2\x96\x91\xe2\x98\xba", 3, 2},
+      {"PC characters as their glyphs", 3, 0, "\xb0\x01", "\x1b[4;1H\xe2\x96\x91\xe2\x98\xba", 3,
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -20,6 +20,7 @@ struct ExtendedKey {
   uint8_t alt;
 };
 
+// clang-format off
 //                                 plain shift ctrl  alt
 constexpr ExtendedKey upKey       = {72,  72,  141, 152};
 constexpr ExtendedKey downKey     = {80,  80,  145, 160};
@@ -34,6 +35,7 @@ constexpr ExtendedKey deleteKey   = {83,  83,  147, 163};
 constexpr ExtendedKey f11Key      = {133, 135, 137, 139};
 constexpr ExtendedKey f12Key      = {134, 136, 138, 140};
 constexpr ExtendedKey noKey       = {0,   0,   0,   0};
+// clang-format on
 
 // F1 to F10 follow one pattern: 59 plain, 84 with Shift, 94 with Ctrl, 104
 // with Alt, each plus the key's number less one.
@@ -60,17 +62,38 @@ Key keyWithModifiers(const ExtendedKey& key, int modifierParameter) {
 ExtendedKey keyForTildeNumber(int number, bool& shifted) {
   shifted = false;
   switch (number) {
-    case 1: case 7: return homeKey;
-    case 2: return insertKey;
-    case 3: return deleteKey;
-    case 4: case 8: return endKey;
-    case 5: return pageUpKey;
-    case 6: return pageDownKey;
-    case 11: case 12: case 13: case 14: case 15: return functionKey(number - 10);
-    case 17: case 18: case 19: case 20: case 21: return functionKey(number - 11);
-    case 23: return f11Key;
-    case 24: return f12Key;
-    default: break;
+    case 1:
+    case 7:
+      return homeKey;
+    case 2:
+      return insertKey;
+    case 3:
+      return deleteKey;
+    case 4:
+    case 8:
+      return endKey;
+    case 5:
+      return pageUpKey;
+    case 6:
+      return pageDownKey;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return functionKey(number - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return functionKey(number - 11);
+    case 23:
+      return f11Key;
+    case 24:
+      return f12Key;
+    default:
+      break;
   }
   // rxvt and old xterm send Shift-F3 to Shift-F10 as F13 to F20.
   constexpr int shiftedFunctionKeys[][2] = {{25, 3}, {26, 4}, {28, 5}, {29, 6},
@@ -87,17 +110,28 @@ ExtendedKey keyForTildeNumber(int number, bool& shifted) {
 // The key of a cursor or function key final byte: CSI A or SS3 A alike.
 ExtendedKey keyForFinalLetter(uint8_t finalByte) {
   switch (finalByte) {
-    case 'A': return upKey;
-    case 'B': return downKey;
-    case 'C': return rightKey;
-    case 'D': return leftKey;
-    case 'H': return homeKey;
-    case 'F': return endKey;
-    case 'P': return functionKey(1);
-    case 'Q': return functionKey(2);
-    case 'R': return functionKey(3);
-    case 'S': return functionKey(4);
-    default: return noKey;
+    case 'A':
+      return upKey;
+    case 'B':
+      return downKey;
+    case 'C':
+      return rightKey;
+    case 'D':
+      return leftKey;
+    case 'H':
+      return homeKey;
+    case 'F':
+      return endKey;
+    case 'P':
+      return functionKey(1);
+    case 'Q':
+      return functionKey(2);
+    case 'R':
+      return functionKey(3);
+    case 'S':
+      return functionKey(4);
+    default:
+      return noKey;
   }
 }
 
@@ -150,16 +184,26 @@ Key altKey(uint8_t byte) {
   return scanCode != 0 ? Key::extended(scanCode) : Key();
 }
 
-bool isParameterByte(uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
-bool isIntermediateByte(uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
-bool isFinalByte(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+bool isParameterByte(uint8_t byte) {
+  return byte >= 0x30 && byte <= 0x3F;
+}
+bool isIntermediateByte(uint8_t byte) {
+  return byte >= 0x20 && byte <= 0x2F;
+}
+bool isFinalByte(uint8_t byte) {
+  return byte >= 0x40 && byte <= 0x7E;
+}
 
 uint16_t buttonBit(int buttonNumber) {
   switch (buttonNumber) {
-    case 0: return leftButton;
-    case 1: return middleButton;
-    case 2: return rightButton;
-    default: return 0;
+    case 0:
+      return leftButton;
+    case 1:
+      return middleButton;
+    case 2:
+      return rightButton;
+    default:
+      return 0;
   }
 }
 
@@ -181,12 +225,16 @@ bool KeyDecoder::push(uint8_t byte, Milliseconds now, TerminalEvent& event) {
     case State::controlSequence:
       return pushInControlSequence(byte, event);
     case State::overlongSequence:
-      if (isFinalByte(byte)) state_ = State::ground;
-      else if (!isParameterByte(byte) && !isIntermediateByte(byte)) return abandonSequence(byte, event);
-      return false;
+      if (isFinalByte(byte)) {
+        state_ = State::ground;
+        return false;
+      }
+      if (isParameterByte(byte) || isIntermediateByte(byte)) return false;
+      return abandonSequence(byte, event);
     case State::linuxFunctionKey:
       state_ = State::ground;
-      if (byte >= 'A' && byte <= 'E') return makeKey(Key::extended(functionKey(byte - 'A' + 1).plain), event);
+      if (byte >= 'A' && byte <= 'E')
+        return makeKey(Key::extended(functionKey(byte - 'A' + 1).plain), event);
       if (byte == escapeByte || byte < 0x20) return abandonSequence(byte, event);
       return false;
     case State::x10MouseReport:
@@ -195,8 +243,9 @@ bool KeyDecoder::push(uint8_t byte, Milliseconds now, TerminalEvent& event) {
       return pushInSingleShift(byte, event);
     case State::controlString:
       stringHasContent_ = true;
+      // BEL ends a control string, and so does ST (ESC backslash).
       if (byte == bellByte) state_ = State::ground;
-      else if (byte == escapeByte) state_ = State::controlStringEscape;
+      if (byte == escapeByte) state_ = State::controlStringEscape;
       return false;
     case State::controlStringEscape:
       if (byte == '\\') {  // ST, the string terminator ESC backslash
@@ -431,8 +480,11 @@ bool KeyDecoder::finishControlSequence(uint8_t finalByte, TerminalEvent& event) 
       bool shifted = false;
       const ExtendedKey key = keyForTildeNumber(parameter(0, 0), shifted);
       int modifiers = parameter(1, 1);
-      if (finalByte == '^' || finalByte == '@') modifiers = 5;
-      else if (shifted) modifiers = 2;
+      if (finalByte == '^' || finalByte == '@') {
+        modifiers = 5;
+      } else if (shifted) {
+        modifiers = 2;
+      }
       return makeKey(keyWithModifiers(key, modifiers), event);
     }
     case 'Z':  // CBT, back tab: Shift-Tab
@@ -442,8 +494,9 @@ bool KeyDecoder::finishControlSequence(uint8_t finalByte, TerminalEvent& event) 
     case 'c':
     case 'd':
       if (numberCount_ != 0) return false;
-      return makeKey(keyWithModifiers(keyForFinalLetter(static_cast<uint8_t>(finalByte - 'a' + 'A')), 2),
-                     event);
+      return makeKey(
+          keyWithModifiers(keyForFinalLetter(static_cast<uint8_t>(finalByte - 'a' + 'A')), 2),
+          event);
     default:
       // CSI A to D, H, F and (xterm with modifiers) P to S: CSI 1 ; m A.
       if (numberCount_ > 2 || (numberCount_ >= 1 && parameter(0, 1) != 1)) return false;
@@ -483,12 +536,13 @@ bool KeyDecoder::finishMouseReport(int buttonCode, int column, int row, bool rel
     // The wheel is neither a button nor a move on the PC's mouse.
   } else if (released) {
     // The old form does not say which button went up: then all did.
-    mouseButtonsHeld_ = buttonNumber == 3 ? 0 : static_cast<uint16_t>(mouseButtonsHeld_ & ~buttonBit(buttonNumber));
+    mouseButtonsHeld_ =
+        buttonNumber == 3 ? 0 : static_cast<uint16_t>(mouseButtonsHeld_ & ~buttonBit(buttonNumber));
   } else if (motion) {
     // A move says which button is dragged, or 3 for none: a release that
     // went astray is mended here.
-    if (buttonNumber == 3) mouseButtonsHeld_ = 0;
-    else mouseButtonsHeld_ = static_cast<uint16_t>(mouseButtonsHeld_ | buttonBit(buttonNumber));
+    mouseButtonsHeld_ =
+        buttonNumber == 3 ? 0 : static_cast<uint16_t>(mouseButtonsHeld_ | buttonBit(buttonNumber));
   } else {
     mouseButtonsHeld_ = static_cast<uint16_t>(mouseButtonsHeld_ | buttonBit(buttonNumber));
   }

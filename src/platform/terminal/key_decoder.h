@@ -65,15 +65,15 @@ class KeyDecoder {
  private:
   enum class State : uint8_t {
     ground,
-    escape,                // after ESC
-    controlSequence,       // after CSI (ESC [), collecting parameters
-    overlongSequence,      // a CSI too long to keep: dropped up to its final byte
-    linuxFunctionKey,      // after ESC [ [: the Linux console's F1 to F5
-    x10MouseReport,        // after CSI M: three raw bytes follow
-    singleShift,           // after SS3 (ESC O)
-    controlString,         // after ESC P, ESC ], ESC X, ESC ^ or ESC _: up to BEL or ST
-    controlStringEscape,   // ESC inside a control string: ST if a backslash follows
-    utf8Character,         // inside a multi-byte UTF-8 character
+    escape,               // after ESC
+    controlSequence,      // after CSI (ESC [), collecting parameters
+    overlongSequence,     // a CSI too long to keep: dropped up to its final byte
+    linuxFunctionKey,     // after ESC [ [: the Linux console's F1 to F5
+    x10MouseReport,       // after CSI M: three raw bytes follow
+    singleShift,          // after SS3 (ESC O)
+    controlString,        // after ESC P, ESC ], ESC X, ESC ^ or ESC _: up to BEL or ST
+    controlStringEscape,  // ESC inside a control string: ST if a backslash follows
+    utf8Character,        // inside a multi-byte UTF-8 character
   };
 
   bool pushInGround(uint8_t byte, TerminalEvent& event);

@@ -52,7 +52,9 @@ uint8_t pcCharacterForCodePoint(uint32_t codePoint) {
   return 0;
 }
 
-uint32_t codePointForPcCharacter(uint8_t character) { return glyphs[character]; }
+uint32_t codePointForPcCharacter(uint8_t character) {
+  return glyphs[character];
+}
 
 int encodeUtf8(uint32_t codePoint, char* bytes) {
   if (codePoint < 0x80) {

@@ -33,7 +33,8 @@ bool containsMicrosoft(std::string_view release) {
     size_t matched = 0;
     while (matched < name.size()) {
       char character = release[start + matched];
-      if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
+      if (character >= 'A' && character <= 'Z')
+        character = static_cast<char>(character - 'A' + 'a');
       if (character != name[matched]) break;
       ++matched;
     }
@@ -112,7 +113,9 @@ Text PosixDosServices::currentDirectory(uint8_t drive) {
   return root;
 }
 
-Text PosixDosServices::commandTail() { return commandTail_; }
+Text PosixDosServices::commandTail() {
+  return commandTail_;
+}
 
 void PosixDosServices::runShellCommand(const Text& command) {
   const char* interpreter = getenv("COMSPEC");
@@ -143,6 +146,8 @@ uint16_t PosixDosServices::windowsInstallationCheck() {
   return onWsl_ ? windowsRunning : noWindows;
 }
 
-void PosixDosServices::endProgram() { endTerminalSession(0); }
+void PosixDosServices::endProgram() {
+  endTerminalSession(0);
+}
 
 }  // namespace zudu

@@ -150,7 +150,8 @@ void TerminalConsole::put(uint8_t character) {
     output_ += static_cast<char>(character);
   } else {
     char glyph[4];
-    output_.append(glyph, static_cast<size_t>(encodeUtf8(codePointForPcCharacter(character), glyph)));
+    output_.append(glyph,
+                   static_cast<size_t>(encodeUtf8(codePointForPcCharacter(character), glyph)));
   }
   ++column_;
   ++terminalColumn_;
@@ -200,8 +201,12 @@ void TerminalConsole::locate(int16_t row, int16_t column) {
   flush();
 }
 
-int16_t TerminalConsole::cursorRow() { return asWord(row_); }
-int16_t TerminalConsole::cursorColumn() { return asWord(column_); }
+int16_t TerminalConsole::cursorRow() {
+  return asWord(row_);
+}
+int16_t TerminalConsole::cursorColumn() {
+  return asWord(column_);
+}
 
 void TerminalConsole::clearToLineEnd() {
   if (isOnScreen(row_, column_)) {
@@ -295,8 +300,8 @@ bool TerminalConsole::pumpInput(int timeoutMs, int otherFd) {
     const int settleIn = untilDeadline > 0 ? static_cast<int>(untilDeadline) : 0;
     if (timeoutMs < 0 || settleIn < timeoutMs) timeoutMs = settleIn;
   }
-  pollfd descriptors[3] = {{inputFd_, POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0},
-                           {otherFd, POLLIN, 0}};
+  pollfd descriptors[3] = {
+      {inputFd_, POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}, {otherFd, POLLIN, 0}};
   const nfds_t count = otherFd >= 0 ? 3 : 2;
   const int ready = poll(descriptors, count, timeoutMs);
   if (ready < 0 && errno != EINTR) loseTerminal();

@@ -53,8 +53,11 @@ void wakeMainFlow() {
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT are acted on at the main flow's next
 // wait, so they never cut into a half-written escape sequence.
 void onEndingSignal(int signalNumber) {
-  if (signalNumber == SIGINT) interruptArrived = 1;
-  else endingSignal = signalNumber;
+  if (signalNumber == SIGINT) {
+    interruptArrived = 1;
+  } else {
+    endingSignal = signalNumber;
+  }
   wakeMainFlow();
 }
 
@@ -100,8 +103,8 @@ bool beginTerminalSession(int inputFd, int outputFd) {
   // No break to SIGINT, no parity marks or stripping to 7 bits, no CR and NL
   // translation (Enter must arrive as CR), no XON/XOFF flow control: Ctrl-S
   // and Ctrl-Q are keys like any other and never freeze the screen.
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                        ICRNL | IXON | IXOFF | IXANY | INPCK);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF | IXANY | INPCK);
   // No post-processing: the console writes CR LF itself and counts columns.
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   // Eight-bit characters, no parity.
@@ -132,9 +135,15 @@ bool beginTerminalSession(int inputFd, int outputFd) {
   return true;
 }
 
-void noteMouseTrackingOn() { saved.mouseTrackingOn = 1; }
-void noteCursorHidden(bool hidden) { saved.cursorHidden = hidden ? 1 : 0; }
-void noteMouseReportSeen() { saved.mouseReportSeen = 1; }
+void noteMouseTrackingOn() {
+  saved.mouseTrackingOn = 1;
+}
+void noteCursorHidden(bool hidden) {
+  saved.cursorHidden = hidden ? 1 : 0;
+}
+void noteMouseReportSeen() {
+  saved.mouseReportSeen = 1;
+}
 
 void restoreTerminal() {
   if (!saved.active) return;
@@ -163,7 +172,9 @@ void endBySignal(int signalNumber) {
   _exit(128 + signalNumber);
 }
 
-int signalWakeDescriptor() { return wakePipe[0]; }
+int signalWakeDescriptor() {
+  return wakePipe[0];
+}
 
 void drainSignalWake() {
   char drained[64];
