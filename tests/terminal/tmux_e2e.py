@@ -173,12 +173,15 @@ class Pane:
                 raise Failure("zudu did not end; the screen:\n%s" % show(self.screen()))
             time.sleep(0.02)
 
-    def ended(self, expected_status):
-        """Waits for zudu's end; checks the status and the terminal modes."""
+    def ended_without_checking_modes(self, expected_status):
         status = int(self.read_when_written("status"))
-        after = self.read_when_written("after")
         if status != expected_status:
             raise Failure("exit status %d, not %d" % (status, expected_status))
+
+    def ended(self, expected_status):
+        """Waits for zudu's end; checks the status and the terminal modes."""
+        self.ended_without_checking_modes(expected_status)
+        after = self.read_when_written("after")
         if after != self.read_when_written("before"):
             raise Failure("stty -g differs after zudu")
 
@@ -379,6 +382,25 @@ def test_follows_the_terminal_through_resizes(pane):
         row = screen.index(PROMPT + line)
         pane.wait_for_rows([PROMPT + line, "Invalid directory", "", PROMPT],
                            "the answer below the line at %dx%d" % (columns, rows), first=row)
+
+
+def test_sigkill_leaves_the_guard_to_restore_the_terminal(pane):
+    started(pane)
+    before = pane.read_when_written("before")
+    pane.keys("Escape")
+    pane.wait_for(lambda s: all(not row for row in s), "a blank screen")
+    check(not pane.cursor()[2], "the cursor shows on the blank screen")
+    os.kill(pane.pid(), signal.SIGKILL)
+    pane.ended_without_checking_modes(128 + signal.SIGKILL)
+    # The guard restores a moment after the kill, perhaps after the
+    # wrapper's own look: ask the terminal itself until it agrees.
+    tty = pane.tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+    deadline = time.monotonic() + DEADLINE
+    while subprocess.run(["stty", "-F", tty, "-g"], capture_output=True,
+                         text=True).stdout.strip() != before:
+        check(time.monotonic() < deadline, "the terminal modes were not restored after SIGKILL")
+        time.sleep(0.02)
+    pane.wait_for_cursor(pane.cursor()[0], pane.cursor()[1], True)
 
 
 def test_help_screen(pane):

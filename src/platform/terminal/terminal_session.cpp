@@ -30,6 +30,11 @@ struct SavedTerminal {
 };
 SavedTerminal saved;
 
+// The write end of the guard's pipe (see startGuard), -1 without a guard.
+int guardPipe = -1;
+// What the program writes to the guard when it has restored the terminal.
+constexpr char terminalRestored = 'r';
+
 // The self-pipe that wakes poll(2) when a signal arrives, and what arrived.
 int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t interruptArrived = 0;
@@ -92,6 +97,50 @@ void writeWhileRestoring(const char* bytes, size_t count) {
   }
 }
 
+// SIGKILL cannot be caught, so a small child keeps the saved settings and
+// waits on a pipe that only this process can write to. When the pipe closes
+// without the word that the terminal was restored, the program was killed,
+// and the guard gives the terminal back in its place. Without a guard (fork
+// failed) everything else still works.
+void startGuard() {
+  int guard[2];
+  if (pipe2(guard, O_CLOEXEC) != 0) return;
+  const pid_t child = fork();
+  if (child < 0) {
+    close(guard[0]);
+    close(guard[1]);
+    return;
+  }
+  if (child > 0) {
+    close(guard[0]);
+    guardPipe = guard[1];
+    return;
+  }
+  close(guard[1]);
+  // Signals meant for the program (a hangup of the terminal, job control,
+  // a kill of the process group) must not take the guard first. When it
+  // restores from the background, an ignored SIGTTOU lets it.
+  constexpr int guardIgnores[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGTSTP,
+                                  SIGTTIN, SIGTTOU, SIGPIPE, SIGWINCH};
+  for (const int signalNumber : guardIgnores) signal(signalNumber, SIG_IGN);
+  char word = 0;
+  ssize_t got = 0;
+  do {
+    got = read(guard[0], &word, 1);
+  } while (got < 0 && errno == EINTR);
+  if (got != 1 || word != terminalRestored) {
+    writeWhileRestoring(mouseTrackingOff, sizeof mouseTrackingOff - 1);
+    writeWhileRestoring(cursorShown, sizeof cursorShown - 1);
+    tcsetattr(saved.inputFd, TCSANOW, &saved.original);
+  }
+  _exit(0);
+}
+
+void tellGuardRestored() {
+  if (guardPipe < 0) return;
+  [[maybe_unused]] const ssize_t ignored = write(guardPipe, &terminalRestored, 1);
+}
+
 }  // namespace
 
 bool beginTerminalSession(int inputFd, int outputFd) {
@@ -121,6 +170,7 @@ bool beginTerminalSession(int inputFd, int outputFd) {
   saved.outputFd = outputFd;
   saved.original = original;
   saved.active = true;
+  startGuard();
 
   for (const int signalNumber : ignoredSignals) signal(signalNumber, SIG_IGN);
   for (const int signalNumber : endingSignals) setHandler(signalNumber, onEndingSignal);
@@ -130,6 +180,7 @@ bool beginTerminalSession(int inputFd, int outputFd) {
   // TCSANOW, not TCSAFLUSH: keys typed ahead of the start stay.
   if (tcsetattr(inputFd, TCSANOW, &raw) != 0) {
     saved.active = false;
+    tellGuardRestored();
     return false;
   }
   return true;
@@ -154,6 +205,7 @@ void restoreTerminal() {
   // Mouse reports that were on their way when tracking went off would land
   // at the next prompt as garbage; drop what is still unread.
   if (saved.mouseReportSeen) tcflush(saved.inputFd, TCIFLUSH);
+  tellGuardRestored();
 }
 
 void endTerminalSession(int status) {
