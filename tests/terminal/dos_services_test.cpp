@@ -214,10 +214,14 @@ TEST_F(ShellCommandOnPty, ShowsWhatTheInterpreterPrintsAndFollowsItsCursor) {
   EXPECT_EQ(console.cursorColumn(), 5);
 }
 
-TEST_F(ShellCommandOnPty, ShowsNothingWhenTheInterpreterCannotRun) {
+TEST_F(ShellCommandOnPty, ShowsNothingWhenTheInterpreterCannotRunOrFails) {
   TerminalConsole& console = startedConsole();
   PosixDosServices dos(console, 0, nullptr);
-  for (const char* comspec : {static_cast<const char*>(nullptr), "", "/nonexistent/COMMAND.COM"}) {
+  const std::string failing = directory_ + "/command";
+  std::ofstream(failing) << "#!/bin/sh\necho 'cannot run /C'\nexit 1\n";
+  chmod(failing.c_str(), 0755);
+  for (const char* comspec :
+       {static_cast<const char*>(nullptr), "", "/nonexistent/COMMAND.COM", failing.c_str()}) {
     SCOPED_TRACE(comspec == nullptr ? "no COMSPEC" : comspec);
     if (comspec == nullptr) {
       unsetenv("COMSPEC");

@@ -23,8 +23,10 @@ namespace {
 constexpr uint16_t windowsRunning = 0x0003;
 constexpr uint16_t noWindows = 0x1600;
 
-// How long the interpreter may take before it is given up as hung.
+// How long the interpreter may take before it is given up as hung, and the
+// most of its output that is kept (VER prints one line).
 constexpr int64_t interpreterTimeLimitMs = 10000;
+constexpr size_t interpreterOutputLimit = 64 * 1024;
 
 bool containsMicrosoft(std::string_view release) {
   constexpr std::string_view name = "microsoft";
@@ -125,21 +127,28 @@ void PosixDosServices::runShellCommand(const Text& command) {
       startInterpreter(interpreter, std::string(command.data(), command.length()), outputFd);
   if (child < 0) return;
 
-  // What it prints goes through the console, which shows it by the PC's
-  // rules and so knows where the cursor is left.
+  // Its output is kept until it has ended: an interpreter that fails, hangs
+  // or is not what COMSPEC should name shows nothing, not its complaint.
+  std::string output;
   const int64_t giveUpAt = monotonicMilliseconds() + interpreterTimeLimitMs;
   for (int64_t now = monotonicMilliseconds(); now < giveUpAt; now = monotonicMilliseconds()) {
+    // Keys typed meanwhile are read and kept by the console.
     if (!console_.waitForDescriptor(outputFd, static_cast<int>(giveUpAt - now))) continue;
     char bytes[4096];
     const ssize_t got = read(outputFd, bytes, sizeof bytes);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    console_.printBytes(bytes, static_cast<size_t>(got));
+    if (output.size() < interpreterOutputLimit) output.append(bytes, static_cast<size_t>(got));
   }
   close(outputFd);
   kill(-child, SIGKILL);  // a hung one, or what it left running
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  // Shown through the console, by the PC's rules, so that the console knows
+  // where the cursor is left.
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    console_.printBytes(output.data(), output.size());
 }
 
 uint16_t PosixDosServices::windowsInstallationCheck() {
