@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Throws 1 MiB of seeded random terminal input at zudu in a pseudo-terminal,
+at full speed: control bytes, escape sequences cut short, mouse reports in
+both encodings, bracketed pastes, invalid UTF-8. Then types the exit code.
+The program must still be there after the flood, end with status 0 on the
+exit code, and leave the terminal modes exactly as it found them."""
+
+import argparse
+import fcntl
+import os
+import random
+import select
+import signal
+import struct
+import sys
+import termios
+import time
+
+FLOOD_BYTES = 1 << 20
+EXIT_CODE = b"####"
+
+
+def random_chunk(rng):
+    """One piece of hostile input. Never a '#', so the flood itself can never
+    type the exit code."""
+    kind = rng.randrange(10)
+    if kind == 0:  # control bytes, Ctrl-C, Ctrl-Z, Ctrl-\ and Ctrl-S among them
+        return bytes(rng.choice([0, 3, 4, 9, 13, 17, 19, 26, 27, 28, 127]) for _ in range(rng.randrange(1, 8)))
+    if kind == 1:  # an escape sequence, often cut short
+        seq = rng.choice([b"\x1b[A", b"\x1b[1;5C", b"\x1bOP", b"\x1b[15~", b"\x1b[24;2~", b"\x1b[Z",
+                          b"\x1b[[A", b"\x1b[200~", b"\x1b[201~", b"\x1b]0;title\x07", b"\x1bP1$r\x1b\\"])
+        return seq[: rng.randrange(1, len(seq) + 1)]
+    if kind == 2:  # SGR mouse report, sometimes cut short
+        report = b"\x1b[<%d;%d;%d%c" % (rng.choice([0, 1, 2, 3, 32, 35, 64, 65]), rng.randrange(0, 300),
+                                       rng.randrange(0, 300), rng.choice(b"Mm"))
+        return report[: rng.randrange(3, len(report) + 1)]
+    if kind == 3:  # X10 mouse report
+        return b"\x1b[M" + bytes(rng.randrange(32, 256) for _ in range(3))
+    if kind == 4:  # a bracketed paste
+        body = bytes(rng.randrange(32, 127) for _ in range(rng.randrange(0, 200))).replace(b"#", b"x")
+        return b"\x1b[200~" + body + b"\x1b[201~"
+    if kind == 5:  # invalid or unusual UTF-8
+        return rng.choice([b"\xff", b"\xc3", b"\xe2\x82", b"\xf0\x9f\x98\x80", b"\xc3\xa9", b"\xed\xa0\x80",
+                           b"\x80\x80", b"\xc0\xaf"])
+    if kind == 6:  # raw random bytes
+        return bytes(rng.randrange(256) for _ in range(rng.randrange(1, 16))).replace(b"#", b"x")
+    # printable text, Enter now and then
+    text = bytes(rng.randrange(32, 127) for _ in range(rng.randrange(1, 30))).replace(b"#", b"x")
+    return text + (b"\r" if rng.random() < 0.3 else b"")
+
+
+def flood(rng, size):
+    parts, total = [], 0
+    while total < size:
+        chunk = random_chunk(rng)
+        parts.append(chunk)
+        total += len(chunk)
+    return b"".join(parts)[:size]
+
+
+class Terminal:
+    """The master side of a pseudo-terminal with zudu on the slave side."""
+
+    def __init__(self, program):
+        self.master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.modes_before = termios.tcgetattr(slave)
+        self.slave_name = os.ttyname(slave)
+        self.pid = os.fork()
+        if self.pid == 0:
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            for fd in (0, 1, 2):
+                os.dup2(slave, fd)
+            os.close(self.master)
+            env = dict(os.environ, TERM="xterm-256color")
+            env.pop("ZUDU_EXIT_CODE", None)
+            os.execve(program, [program], env)
+        self.slave = slave  # kept open to read the modes after the end
+        os.set_blocking(self.master, False)
+        self.output = bytearray()
+
+    def pump(self, timeout):
+        """Reads what zudu wrote; answers its cursor position query."""
+        readable, _, _ = select.select([self.master], [], [], timeout)
+        if not readable:
+            return False
+        try:
+            data = os.read(self.master, 65536)
+        except OSError:
+            return False
+        if b"\x1b[6n" in data:
+            os.write(self.master, b"\x1b[1;1R")
+        self.output += data
+        return bool(data)
+
+    def send_all(self, data):
+        view = memoryview(data)
+        while view:
+            _, writable, _ = select.select([], [self.master], [], 0.01)
+            if writable:
+                try:
+                    view = view[os.write(self.master, view[:4096]):]
+                except BlockingIOError:
+                    pass
+            while self.pump(0):
+                pass
+
+    def settle(self, quiet=0.3, limit=10.0):
+        """Reads until zudu has been quiet for `quiet` seconds."""
+        deadline = time.monotonic() + limit
+        last = time.monotonic()
+        while time.monotonic() < deadline:
+            if self.pump(0.05):
+                last = time.monotonic()
+            elif time.monotonic() - last >= quiet:
+                return
+
+    def alive(self):
+        return os.waitpid(self.pid, os.WNOHANG) == (0, 0)
+
+    def wait(self, limit):
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            self.pump(0.05)
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                return status
+        os.kill(self.pid, signal.SIGKILL)
+        os.waitpid(self.pid, 0)
+        return None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("program")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--bytes", type=int, default=FLOOD_BYTES)
+    args = parser.parse_args()
+
+    rng = random.Random(args.seed)
+    data = flood(rng, args.bytes)
+    terminal = Terminal(args.program)
+    terminal.settle(quiet=0.5)
+
+    started = time.monotonic()
+    terminal.send_all(data)
+    terminal.settle()
+    seconds = time.monotonic() - started
+
+    failures = []
+    if not terminal.alive():
+        failures.append("zudu did not survive the flood")
+    else:
+        # Whatever state the flood left (a half line, a blank screen), two
+        # Enters bring a fresh prompt; each key waits for the screen to settle
+        # because every new line discards keys typed ahead of it.
+        for key in (b"\r", b"\r", EXIT_CODE, b"\r"):
+            terminal.send_all(key)
+            terminal.settle()
+        status = terminal.wait(10)
+        if status is None:
+            failures.append("zudu did not end on the exit code")
+        elif not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+            failures.append(f"zudu ended with wait status {status:#x}, not exit status 0")
+    if termios.tcgetattr(terminal.slave) != terminal.modes_before:
+        failures.append("the terminal modes differ from those before the run")
+
+    print(f"flood: {len(data)} bytes, seed {args.seed}, absorbed in {seconds:.2f} s "
+          f"({len(data) / seconds / 1024:.0f} KiB/s); zudu wrote {len(terminal.output)} bytes")
+    for failure in failures:
+        print("FAILED:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
