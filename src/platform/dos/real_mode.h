@@ -24,24 +24,27 @@ constexpr uint16_t withHigh(uint8_t high, uint8_t low) {
 constexpr uint16_t carryFlag = 0x0001;
 constexpr uint16_t zeroFlag = 0x0040;
 
-// The registers an interrupt handler gave back.
+// The registers an interrupt handler gave back, in two 32-bit halves so
+// that the value needs no 8-byte alignment on the stack.
 struct Registers {
-  uint64_t packed;
+  uint32_t bxax;
+  uint32_t dxcx;
 
-  uint16_t ax() const { return static_cast<uint16_t>(packed); }
-  uint16_t bx() const { return static_cast<uint16_t>(packed >> 16); }
-  uint16_t cx() const { return static_cast<uint16_t>(packed >> 32); }
-  uint16_t dx() const { return static_cast<uint16_t>(packed >> 48); }
-  uint8_t al() const { return static_cast<uint8_t>(packed); }
-  uint8_t bh() const { return static_cast<uint8_t>(packed >> 24); }
-  uint8_t dl() const { return static_cast<uint8_t>(packed >> 48); }
-  uint8_t dh() const { return static_cast<uint8_t>(packed >> 56); }
+  uint16_t ax() const { return static_cast<uint16_t>(bxax); }
+  uint16_t bx() const { return static_cast<uint16_t>(bxax >> 16); }
+  uint16_t cx() const { return static_cast<uint16_t>(dxcx); }
+  uint16_t dx() const { return static_cast<uint16_t>(dxcx >> 16); }
+  uint8_t al() const { return static_cast<uint8_t>(bxax); }
+  uint8_t dl() const { return static_cast<uint8_t>(dxcx >> 16); }
+  uint8_t dh() const { return static_cast<uint8_t>(dxcx >> 24); }
 };
 
 [[gnu::always_inline]] inline Registers interrupt(InterruptEntry* entry, uint16_t ax,
                                                   uint16_t bx = 0, uint16_t cx = 0,
                                                   uint16_t dx = 0) {
-  return {entry(static_cast<uint32_t>(bx) << 16 | ax, static_cast<uint32_t>(dx) << 16 | cx)};
+  const uint64_t returned =
+      entry(static_cast<uint32_t>(bx) << 16 | ax, static_cast<uint32_t>(dx) << 16 | cx);
+  return {static_cast<uint32_t>(returned), static_cast<uint32_t>(returned >> 32)};
 }
 
 // A byte or word in another segment, reached through FS after selectSegment.
