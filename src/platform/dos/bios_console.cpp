@@ -6,7 +6,6 @@ namespace zudu::dos {
 
 namespace {
 
-
 // Display page 0, which DOS's own prompt uses, in BH.
 constexpr uint16_t pageZero = 0x0000;
 // Light grey on black, for every character written, cleared or scrolled in.
@@ -67,8 +66,7 @@ void BiosConsole::writeCells(uint8_t character, uint16_t count) {
 void BiosConsole::scroll(uint8_t rows) {
   // INT 10h 06h: scroll the whole screen up, blanking in attribute 07h;
   // 0 rows blanks all of it.
-  interrupt(int10h, withHigh(0x06, rows), withHigh(normalAttribute, 0), 0,
-            lowerRightCorner);
+  interrupt(int10h, withHigh(0x06, rows), withHigh(normalAttribute, 0), 0, lowerRightCorner);
 }
 
 // The teletype rules of the BIOS (INT 10h 0Eh), done here because the

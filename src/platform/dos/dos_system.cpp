@@ -6,7 +6,6 @@ namespace zudu::dos {
 
 namespace {
 
-
 // Offsets in the program segment prefix, which starts the program's own
 // segment.
 constexpr uint16_t memoryTopOffset = 0x02;    // segment just past the memory block
@@ -30,7 +29,7 @@ constexpr char emptyFcb[16] = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '
 
 // INT 21h 4B00h's parameter block.
 struct ExecParameters {
-  uint16_t environmentSegment;  // 0: the child gets a copy of this program's
+  uint16_t environmentSegment;  // 0: the child gets a copy of this program's environment
   uint16_t tailOffset;
   uint16_t tailSegment;
   uint16_t fcb1Offset;
@@ -42,6 +41,9 @@ struct ExecParameters {
 // The longest command that fits a command tail: "/C ", the command and CR
 // in the 127 bytes after the count.
 constexpr uint16_t longestCommand = 126 - 3;
+
+// The longest path DOS takes for a program, its closing NUL not counted.
+constexpr uint16_t longestPath = 127;
 
 }  // namespace
 
@@ -87,7 +89,7 @@ bool DosSystem::environmentValue(const char* name, Text& value) {
     }
     if (*wanted == '\0' && environment[at] == '=') {
       value.clear();
-      while (environment[++at] != 0 && at < 0x8000) value.append(environment[at]);
+      while (++at < 0x8000 && environment[at] != 0) value.append(environment[at]);
       return true;
     }
     while (at < 0x8000 && environment[at++] != 0) {
@@ -98,7 +100,10 @@ bool DosSystem::environmentValue(const char* name, Text& value) {
 
 void DosSystem::runShellCommand(const Text& command) {
   Text program;
-  if (!environmentValue("COMSPEC", program) || program.isEmpty()) return;
+  if (!environmentValue("COMSPEC", program) || program.isEmpty() ||
+      program.length() > longestPath) {
+    return;
+  }
   program.append('\0');  // DOS takes the name NUL-terminated
 
   // The tail: count 3 plus the command's length, "/C", a blank, the command
@@ -113,9 +118,13 @@ void DosSystem::runShellCommand(const Text& command) {
   tail[4 + length] = '\r';
 
   const uint16_t segment = ownSegment();
-  const ExecParameters parameters = {
-      0,       nearOffset(tail),        segment, nearOffset(emptyFcb),
-      segment, nearOffset(emptyFcb),    segment};
+  const ExecParameters parameters = {.environmentSegment = 0,
+                                     .tailOffset = nearOffset(tail),
+                                     .tailSegment = segment,
+                                     .fcb1Offset = nearOffset(emptyFcb),
+                                     .fcb1Segment = segment,
+                                     .fcb2Offset = nearOffset(emptyFcb),
+                                     .fcb2Segment = segment};
   // INT 21h 4B00h: load and execute DS:DX with the parameter block at ES:BX.
   // The return code and any failure are of no interest: without an
   // interpreter, nothing is shown.
