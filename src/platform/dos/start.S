@@ -131,20 +131,11 @@ callInterrupt:
 // The memory routines that clang calls even in freestanding code, with the
 // regparm(3) convention: EAX, EDX, ECX for the first three arguments. All
 // memory of this program is in its own segment, with ES = DS.
-        .section .text.memcpy, "ax", @progbits
-        .globl  memcpy
-memcpy:                                 // (dest, source, count) -> dest
-        pushl   %esi
-        pushl   %edi
-        movl    %eax, %edi
-        movl    %edx, %esi
-        rep movsb
-        popl    %edi
-        popl    %esi
-        retl
-
+// memcpy is memmove: the overlap test costs a few bytes, a second copy
+// loop more.
         .section .text.memmove, "ax", @progbits
-        .globl  memmove
+        .globl  memcpy, memmove
+memcpy:                                 // (dest, source, count) -> dest
 memmove:                                // (dest, source, count) -> dest
         pushl   %esi
         pushl   %edi
