@@ -97,7 +97,7 @@ def help_screen(command):
 # name: (scenario, expected rows from row 0 (the rest blank), cursor (row,
 # column), return code). A scenario: `tail` of the ZUDU command, `keys`,
 # `env` (SET lines before the run), `windows` (the fixture installed),
-# `directory` (where ZUDU is started).
+# `directory` (where ZUDU is started), `rig` (options of RIG.COM).
 def scenarios(ver):
     help_cases = {
         "help_question_mark": "/?",
@@ -169,6 +169,17 @@ def scenarios(ver):
         "windows_without_comspec": (
             dict(windows=True, env={"COMSPEC": ""}, keys=line("cd") + EXIT),
             ["C:\\WINDOWS>cd", "Invalid directory", ""], (2, 0), 0),
+        # A break that DOS signals during one of ZUDU's own service calls
+        # (here the current directory at start-up): line end, "Break", line
+        # end, exit status 0.
+        "break_during_startup": (
+            dict(rig="B"),
+            ["", "C:\\DOS>ZUDU", "", "Break"], (4, 0), 0),
+        # With a block too small for the program's stack, it ends at once with
+        # exit status 0 and writes nothing.
+        "too_little_memory": (
+            dict(rig="M"),
+            ["", "C:\\DOS>ZUDU"], (2, 0), 0),
     }
     for name, tail in help_cases.items():
         rows, cursor = help_screen("C:\\DOS>ZUDU " + tail)
@@ -188,7 +199,7 @@ def batch(scenario, folder):
     drive, _, directory = scenario.get("directory", "C:\\DOS").partition(":")
     lines = ["@echo off", 'mount c "%s"' % os.path.join(folder, "c"),
              'mount d "%s"' % os.path.join(folder, "d"), "path C:\\DOS", drive + ":",
-             "cd " + directory, "C:\\FIX\\RIG.COM C:\\KEYS.BIN"]
+             "cd " + directory, "C:\\FIX\\RIG.COM C:\\KEYS.BIN " + scenario.get("rig", "")]
     if scenario.get("windows"):
         lines.append("C:\\FIX\\WINDOWS.COM")
     for name, value in scenario.get("env", {}).items():
@@ -224,10 +235,11 @@ def run_dosbox(dosbox, folder):
         process = subprocess.Popen([dosbox, "-conf", "dosbox.conf"], cwd=folder,
                                    env=env, stdin=subprocess.DEVNULL, stdout=log,
                                    stderr=subprocess.STDOUT, start_new_session=True)
+        finished = True
         try:
             process.wait(timeout=TIMEOUT_S)
         except subprocess.TimeoutExpired:
-            pass
+            finished = False
         finally:
             # Whatever happened, nothing of this DOSBox outlives the scenario.
             try:
@@ -235,7 +247,7 @@ def run_dosbox(dosbox, folder):
             except ProcessLookupError:
                 pass
             process.wait()
-    return process.returncode
+    return finished
 
 
 def run(name, zudu, fixtures, dosbox):
@@ -254,11 +266,13 @@ def run(name, zudu, fixtures, dosbox):
         # The batch is in the PC's character set, as the codes it sets are.
         with open(os.path.join(folder, "dosbox.conf"), "w", encoding="cp437") as conf:
             conf.write(dosbox_conf(scenario, folder))
-        run_dosbox(dosbox, folder)
+        finished = run_dosbox(dosbox, folder)
         record_path = os.path.join(folder, "c/RECORD.BIN")
         if not os.path.exists(record_path):
             with open(os.path.join(folder, "dosbox.log")) as log:
-                print("no record written; DOSBox said:\n" + log.read())
+                print("no record written%s; DOSBox said:\n%s"
+                      % ("" if finished else " (the program had not ended after %d s)"
+                         % TIMEOUT_S, log.read()))
             return 1
         with open(record_path, "rb") as record_file:
             record = record_file.read()
