@@ -42,6 +42,16 @@ UP = [(0x48, 0)]
 F1 = [(0x3B, 0)]
 
 
+def mouse(x=None, y=None, buttons=None):
+    """Moves the rig's mouse (driver units: x 0 to 639, y 0 to 199; a text
+    cell is 8 by 8) or sets its buttons, at the program's next idle call."""
+    entries = []
+    for offset, value in ((0, x), (2, y), (4, buttons)):
+        if value is not None:
+            entries += [(0xFF, offset), (value >> 8, value & 0xFF)]
+    return entries
+
+
 def line(text):
     return text_keys(text) + ENTER
 
@@ -153,6 +163,23 @@ def scenarios(ver):
         # swallowed; the prompt comes back on row 1 of the empty screen.
         "esc_blanks_and_a_key_wakes": (
             dict(keys=line("dir") + text_keys("abc") + ESC + text_keys("x") + line("cd") + EXIT),
+            ["", "C:\\DOS>cd", "Invalid directory", ""], (3, 0), 0),
+        # The mouse starts at 320,96. Three columns (24 units of the driver,
+        # 38 of the 1024 by 768 grid) and one row (8; 31) do not wake the
+        # screen: the key after them does, and is swallowed.
+        "mouse_small_moves_do_not_wake": (
+            dict(keys=ESC + mouse(x=344) + mouse(y=104) + text_keys("x") + line("cd") + EXIT),
+            ["", "C:\\DOS>cd", "Invalid directory", ""], (3, 0), 0),
+        # Four columns (51 units), two rows (62) or a button wake it: had they
+        # not, the "c" typed next would have been swallowed.
+        "mouse_four_columns_wake": (
+            dict(keys=ESC + mouse(x=352) + line("cd") + EXIT),
+            ["", "C:\\DOS>cd", "Invalid directory", ""], (3, 0), 0),
+        "mouse_two_rows_wake": (
+            dict(keys=ESC + mouse(y=80) + line("cd") + EXIT),
+            ["", "C:\\DOS>cd", "Invalid directory", ""], (3, 0), 0),
+        "mouse_button_wakes": (
+            dict(keys=ESC + mouse(buttons=2) + line("cd") + EXIT),
             ["", "C:\\DOS>cd", "Invalid directory", ""], (3, 0), 0),
         # Under Windows the screen is cleared, VER runs, and the prompt is the
         # drive's \WINDOWS>, in the listing too.
