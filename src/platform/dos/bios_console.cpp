@@ -142,10 +142,11 @@ Key BiosConsole::pollKey() {
   // INT 21h 06h, DL=FFh: direct console input, no echo, no break check. ZF
   // set: no key waits. An extended key comes as 0, then its scan code on the
   // next call.
-  const uint8_t code = interrupt(int21h, 0x0600, 0, 0, 0x00ff).al();
+  const auto directInput = [] { return interrupt(int21h, 0x0600, 0, 0, 0x00ff).al(); };
+  const uint8_t code = directInput();
   if (interruptFlags & zeroFlag) return Key();
   if (code != 0) return Key::ordinary(code);
-  return Key::extended(interrupt(int21h, 0x0600, 0, 0, 0x00ff).al());
+  return Key::extended(directInput());
 }
 
 void BiosConsole::waitForInput() {

@@ -38,26 +38,33 @@ _start:
         int     $0x21
 
 // INT 23h, the break handler. DOS calls it when it sees Ctrl-C or Ctrl-Break
-// during one of its own services, with the registers of that service call:
-// normally on this program's stack, but make sure of the segments, since the
-// C++ code relies on DS = ES = SS.
+// during a service call, on the caller's stack and with the caller's
+// registers. On this program's own stack the break is the program's: end it
+// (zuduBreak). On another stack it came while the interpreter run for VER
+// was active, which inherited this vector: ignore it there (IRET lets DOS
+// go on). Ending the program from there would need this program's stack,
+// whose frames the VER call still has to return through.
         .section .text.breakEntry, "ax", @progbits
         .globl  breakEntry
 breakEntry:
+        pushw   %ax
+        pushw   %bx
+        movw    %cs, %ax
+        movw    %ss, %bx
+        cmpw    %ax, %bx
+        popw    %bx
+        popw    %ax
+        jne     .Lnot_ours
         movw    %cs, %ax
         movw    %ax, %ds
         movw    %ax, %es
-        movw    %ss, %bx
-        cmpw    %ax, %bx
-        je      .Lsame_stack
-        movw    %ax, %ss
-        movw    $__stack_top, %sp
-.Lsame_stack:
         movzwl  %sp, %esp
         cld
         calll   zuduBreak
         movw    $0x4c00, %ax
         int     $0x21
+.Lnot_ours:
+        iret
 
 // uint64_t int10h(uint32_t bxax, uint32_t dxcx), and int21h, int2Fh and
 // int33h likewise, regparm(3): EAX = BX in the high half and AX in the low,
