@@ -8,7 +8,7 @@ code when a program ends), optionally the Windows fixture (WINDOWS.COM: it
 answers the INT 2Fh AX=1600h check with 0003h), clears the screen and runs
 ZUDU with echo on, as if typed at C:\\DOS>. SAVE.COM then writes the record
 and DOSBox exits. The whole screen is compared, every row and every
-attribute, and the cursor and the return code.
+attribute, and the cursor, its shape and the return code.
 
     dosbox_scenarios.py --list
     dosbox_scenarios.py --run NAME --zudu ZUDU.COM --fixtures DIR [--dosbox PATH]
@@ -309,7 +309,7 @@ def run(name, zudu, fixtures, dosbox):
 
 
 def compare(record, rows, cursor, code):
-    if len(record) != ROWS * COLUMNS * 2 + 3:
+    if len(record) != ROWS * COLUMNS * 2 + 7:
         print("record of %d bytes" % len(record))
         return 1
     screen = [bytes(record[(r * COLUMNS + c) * 2] for c in range(COLUMNS)).decode("cp437")
@@ -323,11 +323,14 @@ def compare(record, rows, cursor, code):
                             % (r, screen[r].rstrip(), expected[r].rstrip()))
     if attributes != {0x07}:
         failures.append("attributes other than 07h: %s" % sorted(attributes))
-    got_cursor = (record[-3], record[-2])
-    if got_cursor != cursor:
-        failures.append("cursor at %s, expected %s" % (got_cursor, cursor))
-    if record[-1] != code:
-        failures.append("return code %d, expected %d" % (record[-1], code))
+    row, column, got_code, shape_before, shape_at_end = struct.unpack_from("<BBBHH", record, 4000)
+    if (row, column) != cursor:
+        failures.append("cursor at %s, expected %s" % ((row, column), cursor))
+    if got_code != code:
+        failures.append("return code %d, expected %d" % (got_code, code))
+    # Hidden while blank, the cursor always ends in the shape it had.
+    if shape_at_end != shape_before:
+        failures.append("cursor shape %04Xh at the end, %04Xh before" % (shape_at_end, shape_before))
     if failures:
         print("\n".join(failures))
         print("screen:\n" + "\n".join("%2d|%s" % (r, row.rstrip()) for r, row in enumerate(screen)))
