@@ -8,7 +8,8 @@ code when a program ends), optionally the Windows fixture (WINDOWS.COM: it
 answers the INT 2Fh AX=1600h check with 0003h), clears the screen and runs
 ZUDU with echo on, as if typed at C:\\DOS>. SAVE.COM then writes the record
 and DOSBox exits. The whole screen is compared, every row and every
-attribute, and the cursor, its shape and the return code.
+attribute, and the cursor, its shape, the return code and whether the
+speaker sounded.
 
     dosbox_scenarios.py --list
     dosbox_scenarios.py --run NAME --zudu ZUDU.COM --fixtures DIR [--dosbox PATH]
@@ -107,7 +108,8 @@ def help_screen(command):
 # name: (scenario, expected rows from row 0 (the rest blank), cursor (row,
 # column), return code). A scenario: `tail` of the ZUDU command, `keys`,
 # `env` (SET lines before the run), `windows` (the fixture installed),
-# `directory` (where ZUDU is started), `rig` (options of RIG.COM).
+# `directory` (where ZUDU is started), `rig` (options of RIG.COM), `tone`
+# (the speaker sounds).
 def scenarios(ver):
     help_cases = {
         "help_question_mark": "/?",
@@ -145,9 +147,11 @@ def scenarios(ver):
                  + text_keys("r") + ENTER + EXIT),
             ["", "C:\\DOS>dir"] + DIR_LISTING + [""], (6, 0), 0),
         # 71 characters fill the line behind "C:\DOS>" (up to column 77); the
-        # 72nd only sounds the tone; Backspace and Enter still work.
+        # 72nd only sounds the tone, as does the "d" once the line is full
+        # again; Backspace and Enter still work.
         "full_line": (
-            dict(keys=text_keys("a" * 71 + "b") + BACKSPACE + text_keys("cd") + ENTER + EXIT),
+            dict(tone=True,
+                 keys=text_keys("a" * 71 + "b") + BACKSPACE + text_keys("cd") + ENTER + EXIT),
             ["", "C:\\DOS>" + "a" * 70 + "c", "Bad command or file name", ""], (3, 0), 0),
         # The code is compared case-sensitively, after the trailing blanks
         # are trimmed and with leading blanks kept.
@@ -303,13 +307,13 @@ def run(name, zudu, fixtures, dosbox):
             return 1
         with open(record_path, "rb") as record_file:
             record = record_file.read()
-        return compare(record, rows, cursor, code)
+        return compare(record, rows, cursor, code, scenario.get("tone", False))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def compare(record, rows, cursor, code):
-    if len(record) != ROWS * COLUMNS * 2 + 7:
+def compare(record, rows, cursor, code, tone):
+    if len(record) != ROWS * COLUMNS * 2 + 9:
         print("record of %d bytes" % len(record))
         return 1
     screen = [bytes(record[(r * COLUMNS + c) * 2] for c in range(COLUMNS)).decode("cp437")
@@ -323,7 +327,8 @@ def compare(record, rows, cursor, code):
                             % (r, screen[r].rstrip(), expected[r].rstrip()))
     if attributes != {0x07}:
         failures.append("attributes other than 07h: %s" % sorted(attributes))
-    row, column, got_code, shape_before, shape_at_end = struct.unpack_from("<BBBHH", record, 4000)
+    row, column, got_code, shape_before, shape_at_end, speaker_ticks = struct.unpack_from(
+        "<BBBHHH", record, ROWS * COLUMNS * 2)
     if (row, column) != cursor:
         failures.append("cursor at %s, expected %s" % ((row, column), cursor))
     if got_code != code:
@@ -331,6 +336,10 @@ def compare(record, rows, cursor, code):
     # Hidden while blank, the cursor always ends in the shape it had.
     if shape_at_end != shape_before:
         failures.append("cursor shape %04Xh at the end, %04Xh before" % (shape_at_end, shape_before))
+    # Only a key on a full line sounds the speaker.
+    if (speaker_ticks > 0) != tone:
+        failures.append("the speaker %s" % ("did not sound" if tone else
+                                            "sounded for %d ticks" % speaker_ticks))
     if failures:
         print("\n".join(failures))
         print("screen:\n" + "\n".join("%2d|%s" % (r, row.rstrip()) for r, row in enumerate(screen)))
