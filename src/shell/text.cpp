@@ -4,14 +4,14 @@ namespace zudu {
 
 Text::Text(const char* characters) {
   while (characters[length_] != '\0' && length_ < capacity) {
-    bytes_[length_] = characters[length_];
+    bytes_[length_] = static_cast<uint8_t>(characters[length_]);
     ++length_;
   }
 }
 
 Text::Text(const char* bytes, uint16_t count) {
   while (length_ < count && length_ < capacity) {
-    bytes_[length_] = bytes[length_];
+    bytes_[length_] = static_cast<uint8_t>(bytes[length_]);
     ++length_;
   }
 }
@@ -21,14 +21,14 @@ void Text::append(const Text& other) {
 }
 
 void Text::append(uint8_t character) {
-  if (length_ < capacity) bytes_[length_++] = static_cast<char>(character);
+  if (length_ < capacity) bytes_[length_++] = character;
 }
 
 void Text::removeLast() {
   if (length_ > 0) --length_;
 }
 
-Text Text::first(uint16_t count) const { return Text(bytes_, count < length_ ? count : length_); }
+Text Text::first(uint16_t count) const { return Text(data(), count < length_ ? count : length_); }
 
 bool Text::operator==(const Text& other) const {
   if (length_ != other.length_) return false;

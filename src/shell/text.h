@@ -8,8 +8,8 @@ namespace zudu {
 
 // A byte string of 0 to 255 characters in the PC's character set: a length and
 // the bytes, compared by both. Appends that would pass the capacity are cut
-// short, never written past the end. Zero-initialised, so a global one costs
-// nothing in the DOS image.
+// short, never written past the end. Only the length is initialised: a local
+// text costs no clearing of 255 bytes, and a global one still lands in .bss.
 class Text {
  public:
   static constexpr uint16_t capacity = 255;
@@ -22,9 +22,9 @@ class Text {
   uint16_t length() const { return length_; }
   bool isEmpty() const { return length_ == 0; }
   // Counted from 0; the caller keeps the index below length().
-  uint8_t operator[](uint16_t index) const { return static_cast<uint8_t>(bytes_[index]); }
-  uint8_t last() const { return static_cast<uint8_t>(bytes_[length_ - 1]); }
-  const char* data() const { return bytes_; }
+  uint8_t operator[](uint16_t index) const { return bytes_[index]; }
+  uint8_t last() const { return bytes_[length_ - 1]; }
+  const char* data() const { return reinterpret_cast<const char*>(bytes_); }
 
   void append(const Text& other);
   void append(uint8_t character);
@@ -38,7 +38,8 @@ class Text {
 
  private:
   uint8_t length_ = 0;
-  char bytes_[capacity] = {};
+  // Bytes past length_ are indeterminate; unsigned char copies them safely.
+  uint8_t bytes_[capacity];
 };
 
 // What pollKey returns: nothing, one character (1 to 255) for an ordinary key,

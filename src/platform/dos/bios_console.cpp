@@ -1,0 +1,198 @@
+#include "platform/dos/bios_console.h"
+
+#include "platform/dos/real_mode.h"
+
+namespace zudu::dos {
+
+namespace {
+
+// Display page 0, which DOS's own prompt uses, in BH.
+constexpr uint16_t pageZero = 0x0000;
+// Light grey on black, for every character written, cleared or scrolled in.
+constexpr uint8_t normalAttribute = 0x07;
+// Start line 15 after end line 0: no cursor lines are drawn.
+constexpr uint16_t hiddenCursorShape = 0x0f00;
+// The lower right corner of the 80 by 25 screen, row in the high byte.
+constexpr uint16_t lowerRightCorner = withHigh(screenRows - 1, screenColumns - 1);
+
+// The BIOS data area: the clock tick count, about 18.2 a second.
+constexpr uint16_t biosDataSegment = 0x0040;
+constexpr uint16_t tickCountOffset = 0x006c;
+
+uint16_t clockTicks() {
+  selectSegment(biosDataSegment);
+  return *farWord(tickCountOffset);
+}
+
+// INT 33h 03h: buttons in BX, position in CX and DX on the driver's 640 by
+// 200 virtual screen of the 80-column text modes.
+Registers mouseState() {
+  return interrupt(int33h, 0x0003);
+}
+
+}  // namespace
+
+void BiosConsole::start() {
+  // INT 10h 03h: the cursor shape (CH start, CL end line), to restore it
+  // after hiding.
+  cursorShape_ = interrupt(int10h, 0x0300, pageZero).cx();
+  // INT 33h 00h: reset the mouse driver; AX = FFFFh when one is installed.
+  // The reset leaves the pointer hidden, and it is never shown.
+  mousePresent_ = interrupt(int33h, 0x0000).ax() == 0xffff;
+}
+
+void BiosConsole::readCursor() {
+  // INT 10h 03h: the cursor position, row in DH and column in DL. Read each
+  // time: the interpreter run for VER moves the cursor too.
+  const Registers cursor = interrupt(int10h, 0x0300, pageZero);
+  row_ = cursor.dh();
+  column_ = cursor.dl();
+}
+
+void BiosConsole::writeCursor() {
+  // INT 10h 02h: set the cursor position, with no range test. A position
+  // off the screen leaves the hardware cursor out of sight.
+  interrupt(int10h, 0x0200, pageZero, 0, withHigh(row_, column_));
+}
+
+void BiosConsole::writeCells(uint8_t character, uint16_t count) {
+  // INT 10h 09h: write a character and attribute `count` times from the
+  // cursor on, without moving it. Nothing is written off the screen.
+  if (row_ >= screenRows || column_ >= screenColumns) return;
+  writeCursor();
+  interrupt(int10h, withHigh(0x09, character), pageZero | normalAttribute, count);
+}
+
+void BiosConsole::scroll(uint8_t rows) {
+  // INT 10h 06h: scroll the whole screen up, blanking in attribute 07h;
+  // 0 rows blanks all of it.
+  interrupt(int10h, withHigh(0x06, rows), withHigh(normalAttribute, 0), 0, lowerRightCorner);
+}
+
+// The teletype rules of the BIOS (INT 10h 0Eh), done here because the
+// teletype keeps the attribute of the cell it writes into and scrolls in the
+// attribute found at the cursor, while the decoy writes everything in 07h.
+void BiosConsole::put(uint8_t character) {
+  if (character == backspaceCode) {
+    if (column_ > 0) --column_;
+    return;
+  }
+  if (character == enterCode) {
+    column_ = 0;
+    return;
+  }
+  if (character != '\n') {
+    writeCells(character, 1);
+    if (++column_ < screenColumns) return;
+    column_ = 0;
+  }
+  // Down one row, scrolling only from the last row.
+  if (row_ == screenRows - 1) {
+    scroll(1);
+  } else {
+    ++row_;
+  }
+}
+
+void BiosConsole::printText(const Text& text) {
+  readCursor();
+  for (uint16_t i = 0; i < text.length(); ++i) put(text[i]);
+  writeCursor();
+}
+
+void BiosConsole::printNewLine() {
+  readCursor();
+  put(enterCode);
+  put('\n');
+  writeCursor();
+}
+
+void BiosConsole::locate(int16_t row, int16_t column) {
+  row_ = static_cast<uint8_t>(row);
+  column_ = static_cast<uint8_t>(column);
+  writeCursor();
+}
+
+int16_t BiosConsole::cursorRow() {
+  readCursor();
+  return row_;
+}
+
+int16_t BiosConsole::cursorColumn() {
+  readCursor();
+  return column_;
+}
+
+void BiosConsole::clearToLineEnd() {
+  readCursor();
+  writeCells(' ', static_cast<uint16_t>(screenColumns - column_));
+}
+
+void BiosConsole::clearScreen() {
+  scroll(0);
+  locate(0, 0);
+}
+
+void BiosConsole::setCursorVisible(bool visible) {
+  // INT 10h 01h: set the cursor shape.
+  interrupt(int10h, 0x0100, 0, visible ? cursorShape_ : hiddenCursorShape);
+}
+
+Key BiosConsole::pollKey() {
+  // INT 21h 06h, DL=FFh: direct console input, no echo, no break check. ZF
+  // set: no key waits. An extended key comes as 0, then its scan code on the
+  // next call.
+  const auto directInput = [] { return interrupt(int21h, 0x0600, 0, 0, 0x00ff).al(); };
+  const uint8_t code = directInput();
+  if (interruptFlags & zeroFlag) return Key();
+  if (code != 0) return Key::ordinary(code);
+  return Key::extended(directInput());
+}
+
+void BiosConsole::waitForInput() {
+  // INT 2Fh 1680h: release the current virtual machine's time slice, so a DOS
+  // window of Windows or another multitasker does not see the decoy spin. AL
+  // comes back 0 when that was done; without a multitasker, halt until the
+  // next interrupt instead (the clock tick, a key or the mouse).
+  if (interrupt(int2Fh, 0x1680).al() != 0) asm volatile("sti\n\thlt");
+}
+
+void BiosConsole::playTone(uint16_t durationMs, uint16_t frequencyHz) {
+  if (durationMs == 0) return;
+  // Timer channel 2 counts down from 1193180 Hz; a frequency too low for a
+  // 16-bit divisor, 0 among them, stays silent for the same time.
+  constexpr uint32_t timerClock = 1193180;
+  const uint8_t gate = readPort(0x61);
+  if (frequencyHz > timerClock / 0x10000) {
+    const uint16_t divisor = static_cast<uint16_t>(timerClock / frequencyHz);
+    writePort(0x43, 0xb6);  // channel 2, low byte then high byte, square wave
+    writePort(0x42, static_cast<uint8_t>(divisor));
+    writePort(0x42, static_cast<uint8_t>(divisor >> 8));
+    writePort(0x61, gate | 0x03);  // bit 0: timer 2 gate, bit 1: speaker data
+  }
+  const uint16_t ticks = static_cast<uint16_t>(durationMs / 55 + 1);
+  const uint16_t started = clockTicks();
+  while (static_cast<uint16_t>(clockTicks() - started) < ticks) {
+  }
+  writePort(0x61, gate & 0xfc);
+}
+
+// The driver's 640 by 200 grid to the 1024 by 768 one: times 1024 / 640 is
+// times 8 / 5, and times 768 / 200 is times 96 / 25; the products stay
+// within 16 bits over the driver's range.
+int16_t BiosConsole::mouseX() {
+  if (!mousePresent_) return 0;
+  return static_cast<int16_t>(mouseState().cx() * 8u / 5u);
+}
+
+int16_t BiosConsole::mouseY() {
+  if (!mousePresent_) return 0;
+  return static_cast<int16_t>(mouseState().dx() * 96u / 25u);
+}
+
+uint16_t BiosConsole::mouseButtons() {
+  if (!mousePresent_) return 0;
+  return mouseState().bx() & (leftButton | rightButton | middleButton);
+}
+
+}  // namespace zudu::dos

@@ -1,0 +1,47 @@
+// The text console of a real PC: BIOS video (INT 10h), DOS direct console
+// input (INT 21h), the mouse driver (INT 33h) and the speaker on timer
+// channel 2.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/console.h"
+
+namespace zudu::dos {
+
+class BiosConsole final : public Console {
+ public:
+  // Adopts the screen as it is: records the video page and the cursor shape
+  // and resets the mouse driver, whose pointer then stays hidden.
+  void start();
+
+  void printText(const Text& text) override;
+  void printNewLine() override;
+  void locate(int16_t row, int16_t column) override;
+  int16_t cursorRow() override;
+  int16_t cursorColumn() override;
+  void clearToLineEnd() override;
+  void clearScreen() override;
+  void setCursorVisible(bool visible) override;
+  Key pollKey() override;
+  void waitForInput() override;
+  void playTone(uint16_t durationMs, uint16_t frequencyHz) override;
+  int16_t mouseX() override;
+  int16_t mouseY() override;
+  uint16_t mouseButtons() override;
+
+ private:
+  void readCursor();
+  void writeCursor();
+  void writeCells(uint8_t character, uint16_t count);
+  void put(uint8_t character);
+  void scroll(uint8_t rows);
+
+  // The cursor, as the BIOS keeps it (a byte each), while an operation works.
+  uint8_t row_ = 0;
+  uint8_t column_ = 0;
+  uint16_t cursorShape_ = 0;
+  bool mousePresent_ = false;
+};
+
+}  // namespace zudu::dos

@@ -1,0 +1,51 @@
+// The entry point of ZUDU.COM, reached from the start-up code in start.S
+// once the memory block is cut down, the stack is set up and .bss is zero.
+
+#include "platform/dos/bios_console.h"
+#include "platform/dos/dos_system.h"
+#include "platform/dos/real_mode.h"
+#include "shell/decoy.h"
+#include "zudu_dos_config.h"
+
+namespace {
+
+// Constant-initialised: the start-up code runs no constructors.
+constinit zudu::dos::BiosConsole console;
+constinit zudu::dos::DosSystem dos;
+
+}  // namespace
+
+// The INT 23h handler of start.S.
+extern "C" void breakEntry();
+
+extern "C" void zuduMain() {
+  using zudu::Text;
+
+  // The exit code: SET ZUDU_EXIT_CODE=... in AUTOEXEC.BAT, else the built-in
+  // default. One that could not be typed, or that the prompt's trimming of
+  // trailing blanks would make impossible to match, would start a decoy
+  // that cannot be ended: refuse it before the screen is touched.
+  Text exitCode = ZUDU_DEFAULT_EXIT_CODE;
+  dos.environmentValue("ZUDU_EXIT_CODE", exitCode);
+  if (!zudu::isValidExitCode(exitCode)) {
+    dos.printError(
+        "ZUDU: ZUDU_EXIT_CODE must be 4 characters from 32 to 126, the last not a blank\r\n");
+    dos.terminate(2);
+  }
+
+  console.start();
+  // INT 21h 25h: set the INT 23h (break) vector to DS:DX.
+  zudu::dos::interrupt(int21h, 0x2523, 0, 0,
+                       static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&breakEntry)));
+
+  zudu::Decoy decoy(console, dos, exitCode);
+  zudu::startDecoy(decoy);
+  dos.endProgram();
+}
+
+// Reached through breakEntry when DOS signals a break during one of the
+// program's own service calls: line end, "Break", line end, exit status 0.
+extern "C" void zuduBreak() {
+  console.printText("\r\nBreak\r\n");
+  dos.endProgram();
+}

@@ -1,0 +1,369 @@
+#!/usr/bin/env python3
+"""ZUDU.COM end to end inside DOSBox.
+
+Each scenario starts a headless DOSBox of its own (own folder, own HOME), whose
+batch installs the resident test rig (RIG.COM: it feeds the scenario's keys
+whenever the program idles and records the screen, the cursor and the return
+code when a program ends), optionally the Windows fixture (WINDOWS.COM: it
+answers the INT 2Fh AX=1600h check with 0003h), clears the screen and runs
+ZUDU with echo on, as if typed at C:\\DOS>. SAVE.COM then writes the record
+and DOSBox exits. The whole screen is compared, every row and every
+attribute, and the cursor, its shape, the return code and whether the
+speaker sounded.
+
+    dosbox_scenarios.py --list
+    dosbox_scenarios.py --run NAME --zudu ZUDU.COM --fixtures DIR [--dosbox PATH]
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+
+ROWS, COLUMNS = 25, 80
+TIMEOUT_S = 20
+
+
+def text_keys(text):
+    """Printable characters as the BIOS gives them; the scan code does not
+    matter to DOS's character input."""
+    return [(0, ord(character)) for character in text]
+
+
+ENTER = [(0x1C, 13)]
+ESC = [(0x01, 27)]
+BACKSPACE = [(0x0E, 8)]
+TAB = [(0x0F, 9)]
+CTRL_C = [(0x2E, 3)]
+UP = [(0x48, 0)]
+F1 = [(0x3B, 0)]
+
+
+def mouse(x=None, y=None, buttons=None):
+    """Moves the rig's mouse (driver units: x 0 to 639, y 0 to 199; a text
+    cell is 8 by 8) or sets its buttons, at the program's next idle call."""
+    entries = []
+    for offset, value in ((0, x), (2, y), (4, buttons)):
+        if value is not None:
+            entries += [(0xFF, offset), (value >> 8, value & 0xFF)]
+    return entries
+
+
+def line(text):
+    return text_keys(text) + ENTER
+
+
+EXIT = line("####")
+
+DIR_LISTING = [
+    " Volume in drive C has no label",
+    " Volume Serial Number is 1A91-657D",
+    " Directory of C:\\DOS>",
+    "File not found",
+]
+
+HELP_ROWS = [
+    "",
+    "   ZUDU.COM v1.1   A DOS prompt that isn't.  Free to copy and to share.",
+    "",
+    "   Commands:  To start type: ZUDU <Enter>   To end: #### <Enter>",
+    "              To blank the screen: <Esc>    To unblank:  Any key (or mouse)",
+    "   This program creates a ZUDU DOS prompt which will confuse prying eyes",
+    "   and deter curious snoopers.  ZUDU error messages are given.",
+    "",
+    "   Everything about this program is ZUDU!  It doesn't do anything.",
+    "   Even the 'password' is ZUDU.  It looks like a password, but",
+    "   it's only four characters (####).   Totally bogus!!    Try it.",
+    "",
+    "   Suggestions:  Copy ZUDU.COM to your C:\\DOS directory.  This places",
+    "   the program in the PATH.  Then add the following 2 lines near the end of",
+    "   your AUTOEXEC.BAT file, but before the WIN command (if you use Windows),",
+    "   or before a menu command if DOS:",
+    "         ECHO.",
+    "         ZUDU",
+    "   By doing this, anyone (re)starting your computer will encounter the",
+    "   ZUDU DOS prompt, and think something is wrong with the computer.",
+    "   They won't realize that it is 'password' protected.",
+    "",
+    "   Comments/Suggestions welcome:  e-mail zudu@example.org",
+]
+
+# The version text of DOSBox's own command interpreter for VER; filled in
+# from `dosbox -version` before the Windows scenarios are built.
+VER = "DOSBox version {version}. Reported DOS version 5.00."
+
+INVALID_EXIT_CODE = "ZUDU: ZUDU_EXIT_CODE must be 4 characters from 32 to 126, the last not a blank"
+
+
+def help_screen(command):
+    """The batch echoes the command on row 1 below a blank row 0; the 23 help
+    rows and the last line end scroll the screen up by one."""
+    return [command] + HELP_ROWS + [""], (24, 0)
+
+
+# name: (scenario, expected rows from row 0 (the rest blank), cursor (row,
+# column), return code). A scenario: `tail` of the ZUDU command, `keys`,
+# `env` (SET lines before the run), `windows` (the fixture installed),
+# `directory` (where ZUDU is started), `rig` (options of RIG.COM), `tone`
+# (the speaker sounds).
+def scenarios(ver):
+    help_cases = {
+        "help_question_mark": "/?",
+        "help_upper_h": "/H",
+        "help_lower_h": "/h",
+        "help_after_blanks": "    /?",
+    }
+    table = {
+        # The command row "C:\DOS>ZUDU" becomes the first prompt; an empty
+        # line gives the next prompt on the row below; the exit code erases
+        # that row and leaves the cursor at column 0 of the row above.
+        "startup_replaces_command_row": (
+            dict(keys=ENTER + EXIT),
+            ["", "C:\\DOS>"], (1, 0), 0),
+        "startup_at_root": (
+            dict(directory="C:\\", keys=line("dir") + EXIT),
+            ["", "C:\\>dir", " Volume in drive C has no label", " Volume Serial Number is 1A91-657D",
+             " Directory of C:\\>", "File not found", ""], (6, 0), 0),
+        "answer_dir": (
+            dict(keys=line("Dir /w") + EXIT),
+            ["", "C:\\DOS>Dir /w"] + DIR_LISTING + [""], (6, 0), 0),
+        "answer_invalid_directory": (
+            dict(keys=line("cd \\games") + EXIT),
+            ["", "C:\\DOS>cd \\games", "Invalid directory", ""], (3, 0), 0),
+        "answer_invalid_drive": (
+            dict(keys=line("a:") + EXIT),
+            ["", "C:\\DOS>a:", "Invalid drive specification", ""], (3, 0), 0),
+        "answer_bad_command": (
+            dict(keys=line("format c:") + EXIT),
+            ["", "C:\\DOS>format c:", "Bad command or file name", ""], (3, 0), 0),
+        # Backspace on the empty line keeps the prompt; arrows, function keys,
+        # Tab and Ctrl-C are ignored; Backspace blanks the last character.
+        "editing": (
+            dict(keys=BACKSPACE + text_keys("dix") + BACKSPACE + UP + F1 + TAB + CTRL_C
+                 + text_keys("r") + ENTER + EXIT),
+            ["", "C:\\DOS>dir"] + DIR_LISTING + [""], (6, 0), 0),
+        # 71 characters fill the line behind "C:\DOS>" (up to column 77); the
+        # 72nd only sounds the tone, as does the "d" once the line is full
+        # again; Backspace and Enter still work.
+        "full_line": (
+            dict(tone=True,
+                 keys=text_keys("a" * 71 + "b") + BACKSPACE + text_keys("cd") + ENTER + EXIT),
+            ["", "C:\\DOS>" + "a" * 70 + "c", "Bad command or file name", ""], (3, 0), 0),
+        # The code is compared case-sensitively, after the trailing blanks
+        # are trimmed and with leading blanks kept.
+        "exit_code_from_environment": (
+            dict(env={"ZUDU_EXIT_CODE": "Zu1!"},
+                 keys=line("zu1!") + line(" Zu1!") + line("Zu1!   ")),
+            ["", "C:\\DOS>zu1!", "Bad command or file name", "", "C:\\DOS> Zu1!",
+             "Bad command or file name", ""], (6, 0), 0),
+        "tail_that_is_not_help": (
+            dict(tail="/help", keys=line("x") + EXIT),
+            ["", "C:\\DOS>x", "Bad command or file name", ""], (3, 0), 0),
+        # Esc in a half-typed line blanks the screen; the key that wakes it is
+        # swallowed; the prompt comes back on row 1 of the empty screen.
+        "esc_blanks_and_a_key_wakes": (
+            dict(keys=line("dir") + text_keys("abc") + ESC + text_keys("x") + line("cd") + EXIT),
+            ["", "C:\\DOS>cd", "Invalid directory", ""], (3, 0), 0),
+        # The mouse starts at 320,96. Three columns (24 units of the driver,
+        # 38 of the 1024 by 768 grid) and one row (8; 31) do not wake the
+        # screen: the key after them does, and is swallowed.
+        "mouse_small_moves_do_not_wake": (
+            dict(keys=ESC + mouse(x=344) + mouse(y=104) + text_keys("x") + line("cd") + EXIT),
+            ["", "C:\\DOS>cd", "Invalid directory", ""], (3, 0), 0),
+        # Four columns (51 units), two rows (62) or a button wake it: had they
+        # not, the "c" typed next would have been swallowed.
+        "mouse_four_columns_wake": (
+            dict(keys=ESC + mouse(x=352) + line("cd") + EXIT),
+            ["", "C:\\DOS>cd", "Invalid directory", ""], (3, 0), 0),
+        "mouse_two_rows_wake": (
+            dict(keys=ESC + mouse(y=80) + line("cd") + EXIT),
+            ["", "C:\\DOS>cd", "Invalid directory", ""], (3, 0), 0),
+        "mouse_button_wakes": (
+            dict(keys=ESC + mouse(buttons=2) + line("cd") + EXIT),
+            ["", "C:\\DOS>cd", "Invalid directory", ""], (3, 0), 0),
+        # Under Windows the screen is cleared, VER runs, and the prompt is the
+        # drive's \WINDOWS>, in the listing too.
+        "windows_startup": (
+            dict(windows=True, directory="D:\\GAMES", keys=line("dir") + EXIT),
+            [ver, "D:\\WINDOWS>dir", " Volume in drive D has no label",
+             " Volume Serial Number is 1A91-657D", " Directory of D:\\WINDOWS>", "File not found",
+             ""], (6, 0), 0),
+        "windows_wake_shows_ver_again": (
+            dict(windows=True, keys=line("dir") + ESC + UP + line("a:") + EXIT),
+            [ver, "C:\\WINDOWS>a:", "Invalid drive specification", ""], (3, 0), 0),
+        # Without an interpreter to run, VER shows nothing: the prompt stands
+        # at the top left of the cleared screen.
+        "windows_without_comspec": (
+            dict(windows=True, env={"COMSPEC": ""}, keys=line("cd") + EXIT),
+            ["C:\\WINDOWS>cd", "Invalid directory", ""], (2, 0), 0),
+        # A break that DOS signals during one of ZUDU's own service calls
+        # (here the current directory at start-up): line end, "Break", line
+        # end, exit status 0.
+        "break_during_startup": (
+            dict(rig="B"),
+            ["", "C:\\DOS>ZUDU", "", "Break"], (4, 0), 0),
+        # With a block too small for the program's stack, it ends at once with
+        # exit status 0 and writes nothing.
+        "too_little_memory": (
+            dict(rig="M"),
+            ["", "C:\\DOS>ZUDU"], (2, 0), 0),
+    }
+    for name, tail in help_cases.items():
+        rows, cursor = help_screen("C:\\DOS>ZUDU " + tail)
+        table[name] = (dict(tail=tail), rows, cursor, 0)
+    # A code that could not be typed, or could not be matched after the
+    # trimming of trailing blanks, is refused before the screen is touched.
+    # (DOSBox's SET drops trailing blanks, so a code ending in one cannot be
+    # set here; the shell's own tests cover that rule.)
+    for name, value in {"short": "abc", "long": "abcde", "not_printable": "ab\u00e9d"}.items():
+        table["invalid_exit_code_" + name] = (
+            dict(env={"ZUDU_EXIT_CODE": value}),
+            ["", "C:\\DOS>ZUDU", INVALID_EXIT_CODE], (3, 0), 2)
+    return table
+
+
+def batch(scenario, folder):
+    drive, _, directory = scenario.get("directory", "C:\\DOS").partition(":")
+    lines = ["@echo off", 'mount c "%s"' % os.path.join(folder, "c"),
+             'mount d "%s"' % os.path.join(folder, "d"), "path C:\\DOS", drive + ":",
+             "cd " + directory, "C:\\FIX\\RIG.COM C:\\KEYS.BIN " + scenario.get("rig", "")]
+    if scenario.get("windows"):
+        lines.append("C:\\FIX\\WINDOWS.COM")
+    for name, value in scenario.get("env", {}).items():
+        lines.append("set %s=%s" % (name, value))
+    tail = scenario.get("tail")
+    lines += ["cls", "echo on", "ZUDU" + (" " + tail if tail is not None else ""),
+              "@C:\\FIX\\SAVE.COM", "@exit"]
+    return "\n".join(lines) + "\n"
+
+
+def dosbox_conf(scenario, folder):
+    # autolock off and sensitivity 100: the DOS mouse follows the host
+    # pointer absolutely. cycles=auto: "max" burns a core while ZUDU polls.
+    return ("[sdl]\nautolock=false\nsensitivity=100\n"
+            "[render]\nframeskip=0\n"
+            "[cpu]\ncycles=auto\n"
+            "[mixer]\nnosound=true\n"
+            "[autoexec]\n" + batch(scenario, folder))
+
+
+def dosbox_version(dosbox):
+    out = subprocess.run([dosbox, "-version"], capture_output=True, text=True, timeout=30,
+                         env=dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy"))
+    words = (out.stdout + out.stderr).split()
+    return words[words.index("version") + 1].rstrip(",")
+
+
+def run_dosbox(dosbox, folder):
+    env = dict(os.environ, HOME=os.path.join(folder, "home"), SDL_VIDEODRIVER="dummy",
+               SDL_AUDIODRIVER="dummy")
+    env.pop("DISPLAY", None)
+    with open(os.path.join(folder, "dosbox.log"), "w") as log:
+        process = subprocess.Popen([dosbox, "-conf", "dosbox.conf"], cwd=folder,
+                                   env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                   stderr=subprocess.STDOUT, start_new_session=True)
+        finished = True
+        try:
+            process.wait(timeout=TIMEOUT_S)
+        except subprocess.TimeoutExpired:
+            finished = False
+        finally:
+            # Whatever happened, nothing of this DOSBox outlives the scenario.
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            process.wait()
+    return finished
+
+
+def run(name, zudu, fixtures, dosbox):
+    table = scenarios(VER.format(version=dosbox_version(dosbox)))
+    scenario, rows, cursor, code = table[name]
+    folder = tempfile.mkdtemp(prefix="zudu-dosbox-" + name + "-")
+    try:
+        for sub in ("c/DOS", "c/FIX", "d/GAMES", "home"):
+            os.makedirs(os.path.join(folder, sub))
+        shutil.copy(zudu, os.path.join(folder, "c/DOS/ZUDU.COM"))
+        for fixture in ("RIG.COM", "SAVE.COM", "WINDOWS.COM"):
+            shutil.copy(os.path.join(fixtures, fixture), os.path.join(folder, "c/FIX", fixture))
+        with open(os.path.join(folder, "c/KEYS.BIN"), "wb") as keys:
+            keys.write(b"".join(struct.pack("<BB", char, scan)
+                                for scan, char in scenario.get("keys", [])))
+        # The batch is in the PC's character set, as the codes it sets are.
+        with open(os.path.join(folder, "dosbox.conf"), "w", encoding="cp437") as conf:
+            conf.write(dosbox_conf(scenario, folder))
+        finished = run_dosbox(dosbox, folder)
+        record_path = os.path.join(folder, "c/RECORD.BIN")
+        if not os.path.exists(record_path):
+            with open(os.path.join(folder, "dosbox.log")) as log:
+                print("no record written%s; DOSBox said:\n%s"
+                      % ("" if finished else " (the program had not ended after %d s)"
+                         % TIMEOUT_S, log.read()))
+            return 1
+        with open(record_path, "rb") as record_file:
+            record = record_file.read()
+        return compare(record, rows, cursor, code, scenario.get("tone", False))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def compare(record, rows, cursor, code, tone):
+    if len(record) != ROWS * COLUMNS * 2 + 9:
+        print("record of %d bytes" % len(record))
+        return 1
+    screen = [bytes(record[(r * COLUMNS + c) * 2] for c in range(COLUMNS)).decode("cp437")
+              for r in range(ROWS)]
+    attributes = {record[i] for i in range(1, ROWS * COLUMNS * 2, 2)}
+    expected = [row.ljust(COLUMNS) for row in rows] + [" " * COLUMNS] * (ROWS - len(rows))
+    failures = []
+    for r in range(ROWS):
+        if screen[r] != expected[r]:
+            failures.append("row %2d: got      |%s|\n        expected |%s|"
+                            % (r, screen[r].rstrip(), expected[r].rstrip()))
+    if attributes != {0x07}:
+        failures.append("attributes other than 07h: %s" % sorted(attributes))
+    row, column, got_code, shape_before, shape_at_end, speaker_ticks = struct.unpack_from(
+        "<BBBHHH", record, ROWS * COLUMNS * 2)
+    if (row, column) != cursor:
+        failures.append("cursor at %s, expected %s" % ((row, column), cursor))
+    if got_code != code:
+        failures.append("return code %d, expected %d" % (got_code, code))
+    # Hidden while blank, the cursor always ends in the shape it had.
+    if shape_at_end != shape_before:
+        failures.append("cursor shape %04Xh at the end, %04Xh before" % (shape_at_end, shape_before))
+    # Only a key on a full line sounds the speaker.
+    if (speaker_ticks > 0) != tone:
+        failures.append("the speaker %s" % ("did not sound" if tone else
+                                            "sounded for %d ticks" % speaker_ticks))
+    if failures:
+        print("\n".join(failures))
+        print("screen:\n" + "\n".join("%2d|%s" % (r, row.rstrip()) for r, row in enumerate(screen)))
+        return 1
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--run")
+    parser.add_argument("--zudu")
+    parser.add_argument("--fixtures")
+    parser.add_argument("--dosbox", default="dosbox")
+    args = parser.parse_args()
+    if args.list:
+        print(";".join(sorted(scenarios(VER))))
+        return 0
+    dosbox = shutil.which(args.dosbox)
+    if dosbox is None:
+        print("dosbox is not installed (tools/install-deps installs it)")
+        return 1
+    return run(args.run, args.zudu, args.fixtures, dosbox)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
