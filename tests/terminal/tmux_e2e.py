@@ -335,6 +335,7 @@ def test_break_keys_do_nothing(pane):
 def test_sigint_from_outside_prints_break(pane):
     started(pane)
     pane.text("dir")
+    pane.wait_for_rows([PROMPT + "dir"], "the typed line", first=2)
     os.kill(pane.pid(), signal.SIGINT)
     pane.ended(0)
     pane.wait_for_rows([PROMPT + "dir", "Break", ""], "Break below the prompt", first=2)
