@@ -434,6 +434,18 @@ def test_exit_code_from_the_environment(pane):
     pane.ended(0)
 
 
+def test_refuses_to_run_in_the_background(pane):
+    error = os.path.join(pane.dir, "error")
+    pane.type_line("%s 2> %s & wait $!; echo $? > %s" % (pane.zudu, error,
+                                                         os.path.join(pane.dir, "status")))
+    status = int(pane.read_when_written("status"))
+    check(status == 2, "status %d in the background" % status)
+    with open(error) as f:
+        lines = f.read().splitlines()
+    check(len(lines) == 1 and "foreground" in lines[0], "the message: %r" % lines)
+    check(not any(PROMPT in row for row in pane.screen()), "a decoy prompt appeared")
+
+
 def run_without_tmux(zudu, environment, stdin):
     return subprocess.run([zudu], env=dict(os.environ, **environment), stdin=stdin,
                           capture_output=True, timeout=DEADLINE)

@@ -36,6 +36,13 @@ int main(int argumentCount, char** arguments) {
     fprintf(stderr, "zudu: standard input and standard output must be a terminal\n");
     return refusedStatus;
   }
+  // A background job would take the raw mode from under the shell and its
+  // query's answer would land at the shell's prompt.
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  if (foreground >= 0 && foreground != getpgrp()) {
+    fprintf(stderr, "zudu: must run in the foreground of its terminal\n");
+    return refusedStatus;
+  }
   if (!beginTerminalSession(STDIN_FILENO, STDOUT_FILENO)) {
     fprintf(stderr, "zudu: cannot put the terminal into raw mode\n");
     return refusedStatus;
