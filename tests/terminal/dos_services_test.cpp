@@ -188,7 +188,8 @@ class ShellCommandOnPty : public ConsoleOnPty {
   // and $# are its arguments).
   void interpreterPrinting(const std::string& output) {
     const std::string path = directory_ + "/command";
-    std::ofstream(path) << "#!/bin/sh\nprintf '" << output << "' \"$1\" \"$2\" \"$#\"\n";
+    std::ofstream(path) << "#!/bin/sh\necho warning >&2\nprintf '" << output
+                        << "' \"$1\" \"$2\" \"$#\"\n";
     chmod(path.c_str(), 0755);
     setenv("COMSPEC", path.c_str(), 1);
   }
@@ -199,7 +200,8 @@ class ShellCommandOnPty : public ConsoleOnPty {
 TEST_F(ShellCommandOnPty, ShowsWhatTheInterpreterPrintsAndFollowsItsCursor) {
   TerminalConsole& console = startedConsole();
   PosixDosServices dos(console, 0, nullptr);
-  // It gets "/C" and the command as two arguments, no shell in between.
+  // It gets "/C" and the command as two arguments, no shell in between;
+  // what it says on standard error is no part of the screen.
   interpreterPrinting("\\r\\nFake DOS [%s|%s|%s]\\r\\n");
   dos.runShellCommand("VER");
   EXPECT_EQ(screenBytes(), "\r\nFake DOS [/C|VER|2]\r\n");

@@ -45,9 +45,9 @@ bool containsMicrosoft(std::string_view release) {
   return false;
 }
 
-// Starts `program` with "/C" and the command, its output into a pipe whose
-// read end is returned in outputFd; its input is /dev/null, so it can take
-// no key from the decoy. -1 when it cannot be started.
+// Starts `program` with "/C" and the command, its standard output into a
+// pipe whose read end is returned in outputFd; its input is /dev/null, so it
+// can take no key from the decoy. -1 when it cannot be started.
 pid_t startInterpreter(const char* program, const std::string& command, int& outputFd) {
   int output[2];
   if (pipe2(output, O_CLOEXEC) != 0) return -1;
@@ -61,8 +61,11 @@ pid_t startInterpreter(const char* program, const std::string& command, int& out
     resetSignalsForChild();
     // Its own process group, so a hung interpreter can be ended whole.
     setpgid(0, 0);
-    const int nothing = open("/dev/null", O_RDONLY);
-    if (nothing < 0 || dup2(nothing, 0) < 0 || dup2(output[1], 1) < 0 || dup2(output[1], 2) < 0) {
+    // Only what it prints as its answer is shown: complaints on standard
+    // error (cmd.exe under WSL warns that a Linux directory is a UNC path it
+    // cannot use) are not part of a DOS screen.
+    const int nothing = open("/dev/null", O_RDWR);
+    if (nothing < 0 || dup2(nothing, 0) < 0 || dup2(output[1], 1) < 0 || dup2(nothing, 2) < 0) {
       _exit(127);
     }
     const char* arguments[] = {program, "/C", command.c_str(), nullptr};

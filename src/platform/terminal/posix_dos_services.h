@@ -22,8 +22,9 @@ class PosixDosServices final : public DosServices {
   Text currentDirectory(uint8_t drive) override;
   Text commandTail() override;
   // COMSPEC is run with "/C" and the command as its two arguments, its input
-  // from /dev/null; what it prints is shown once it has ended with status 0,
-  // and nothing when it cannot start, fails or takes longer than 10 s.
+  // from /dev/null; what it prints on standard output is shown once it has
+  // ended with status 0, and nothing when it cannot start, fails or takes
+  // longer than 10 s.
   void runShellCommand(const Text& command) override;
   uint16_t windowsInstallationCheck() override;
   [[noreturn]] void endProgram() override;
