@@ -157,32 +157,17 @@ const std::vector<KeyCase>& keyCases() {
 
       // macOS Terminal: Option as Meta sends ESC and the key; Fn keys send
       // the xterm forms.
-      {"macos option-b",
-       "\x1b"
-       "b",
-       {ext(48)}},
+      {"macos option-b", std::string("\x1b") + "b", {ext(48)}},
       {"macos fn-left is home", "\x1b[H", {ext(71)}},
       {"macos forward delete", "\x1b[3~", {ext(83)}},
       {"macos shift-left", "\x1b[1;2D", {ext(75)}},
 
       // Alt and a key: ESC, then the key, gives the PC's Alt code.
-      {"alt-a",
-       "\x1b"
-       "a",
-       {ext(30)}},
-      {"alt-shift-a",
-       "\x1b"
-       "A",
-       {ext(30)}},
+      {"alt-a", std::string("\x1b") + "a", {ext(30)}},
+      {"alt-shift-a", std::string("\x1b") + "A", {ext(30)}},
       {"alt-z", "\x1bz", {ext(44)}},
-      {"alt-1",
-       "\x1b"
-       "1",
-       {ext(120)}},
-      {"alt-0",
-       "\x1b"
-       "0",
-       {ext(129)}},
+      {"alt-1", std::string("\x1b") + "1", {ext(120)}},
+      {"alt-0", std::string("\x1b") + "0", {ext(129)}},
       {"alt-minus", "\x1b-", {ext(130)}},
       {"alt-equals", "\x1b=", {ext(131)}},
       {"alt-exclamation is alt-1", "\x1b!", {ext(120)}},
@@ -209,10 +194,7 @@ const std::vector<KeyCase>& keyCases() {
       {"focus in and out", "\x1b[I\x1b[O", {}},
       {"sub-parameters", "x\x1b[1:2Ay", {key('x'), key('y')}},
       {"cursor report without a query", "x\x1b[12;40Ry", {key('x'), key('y')}},
-      {"osc ended by bel",
-       "\x1b]11;rgb:0000/0000/0000\x07"
-       "a",
-       {key('a')}},
+      {"osc ended by bel", std::string("\x1b]11;rgb:0000/0000/0000\x07") + "a", {key('a')}},
       {"osc ended by st", "\x1b]0;title\x1b\\a", {key('a')}},
       {"dcs reply", "\x1bP1$r0m\x1b\\b", {key('b')}},
       {"overlong sequence", "\x1b[" + std::string(100, '1') + "Ab", {key('b')}},
@@ -231,30 +213,12 @@ const std::vector<KeyCase>& keyCases() {
       {"greek beta as sharp s", "\xce\xb2", {code(0xe1)}},
       {"euro sign has no pc character", "\xe2\x82\xac", {}},
       {"emoji", "\xf0\x9f\x98\x80", {}},
-      {"invalid byte",
-       "\xff"
-       "a",
-       {key('a')}},
-      {"overlong utf-8 slash",
-       "\xc0\xaf"
-       "a",
-       {key('a')}},
-      {"surrogate",
-       "\xed\xa0\x80"
-       "a",
-       {key('a')}},
-      {"lead byte cut short",
-       "\xc3"
-       "a",
-       {key('a')}},
-      {"stray continuation byte",
-       "\x80"
-       "a",
-       {key('a')}},
-      {"alt with non-ascii",
-       "\x1b\xc3\xa9"
-       "a",
-       {key('a')}},
+      {"invalid byte", std::string("\xff") + "a", {key('a')}},
+      {"overlong utf-8 slash", std::string("\xc0\xaf") + "a", {key('a')}},
+      {"surrogate", std::string("\xed\xa0\x80") + "a", {key('a')}},
+      {"lead byte cut short", std::string("\xc3") + "a", {key('a')}},
+      {"stray continuation byte", std::string("\x80") + "a", {key('a')}},
+      {"alt with non-ascii", std::string("\x1b\xc3\xa9") + "a", {key('a')}},
   };
   return cases;
 }
