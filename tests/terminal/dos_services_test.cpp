@@ -133,6 +133,7 @@ TEST(CommandTail, JoinsTheArgumentsWithoutLeadingBlanks) {
 }
 
 TEST(ExitCodeSetting, TakesTheEnvironmentOverTheBuildDefault) {
+  const std::string tooLong = "####" + std::string(300, 'x');
   const struct {
     const char* name;
     const char* environment;
@@ -151,12 +152,8 @@ TEST(ExitCodeSetting, TakesTheEnvironmentOverTheBuildDefault) {
       {"trailing blank could never be typed", "abc ", "####", false, ""},
       {"control character", "ab\tc", "####", false, ""},
       {"non-ascii", "ab\xc3\xa9", "####", false, ""},
-      {"very long",
-       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-       "xxxx",
-       "####", false, ""},
+      {"longer than a text holds", tooLong.c_str(), "####", false, ""},
+      {"a default that could not be typed", nullptr, "ab ", false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
