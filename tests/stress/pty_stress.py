@@ -134,13 +134,17 @@ class Terminal:
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("program")
-    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--seeds", type=int, nargs="+", default=[1])
     parser.add_argument("--bytes", type=int, default=FLOOD_BYTES)
     args = parser.parse_args()
+    return 1 if any([flood_once(args.program, seed, args.bytes) for seed in args.seeds]) else 0
 
-    rng = random.Random(args.seed)
-    data = flood(rng, args.bytes)
-    terminal = Terminal(args.program)
+
+def flood_once(program, seed, size):
+    """One flood; True when it found a fault."""
+    rng = random.Random(seed)
+    data = flood(rng, size)
+    terminal = Terminal(program)
     terminal.settle(quiet=0.5)
 
     started = time.monotonic()
@@ -166,11 +170,11 @@ def main():
     if termios.tcgetattr(terminal.slave) != terminal.modes_before:
         failures.append("the terminal modes differ from those before the run")
 
-    print(f"flood: {len(data)} bytes, seed {args.seed}, absorbed in {seconds:.2f} s "
+    print(f"flood: {len(data)} bytes, seed {seed}, absorbed in {seconds:.2f} s "
           f"({len(data) / seconds / 1024:.0f} KiB/s); zudu wrote {len(terminal.output)} bytes")
     for failure in failures:
         print("FAILED:", failure)
-    return 1 if failures else 0
+    return bool(failures)
 
 
 if __name__ == "__main__":

@@ -161,6 +161,19 @@ TEST_F(ConsoleOnPty, KeepsTheKeysTypedDuringATone) {
   EXPECT_EQ(screenBytes(), "") << "a tone of no length sounds nothing";
 }
 
+TEST_F(ConsoleOnPty, ATonesBufferHoldsFifteenKeysButAPasteArrivesWhole) {
+  TerminalConsole& console = startedConsole();
+  type(std::string(40, 'a'));
+  console.playTone(60, 875);
+  screenBytes();
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(nextKey(), Key::ordinary('a')) << "key " << i;
+  EXPECT_TRUE(console.pollKey().isEmpty()) << "the keys past the PC's fifteen are lost";
+
+  const std::string pasted = "\x1b[200~" + std::string(100, 'p') + "\x1b[201~";
+  type(pasted);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(nextKey(), Key::ordinary('p')) << "key " << i;
+}
+
 TEST_F(ConsoleOnPty, ALoneEscArrivesOnceItsDeadlineHasPassed) {
   startedConsole();
   type("\x1b");

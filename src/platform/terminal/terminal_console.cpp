@@ -36,8 +36,12 @@ constexpr char bell[] = "\a";
 
 // How long the terminal may take to answer CSI 6n.
 constexpr Milliseconds cursorQueryTimeout = 1000;
-// Keys kept unread at most; a PC's keyboard buffer held 15.
-constexpr size_t keyBufferLimit = 4096;
+// Keys kept unread at most, as in the PC's keyboard buffer. While the shell
+// reads keys, input is taken from the terminal only as fast as this buffer
+// has room, so a paste arrives whole; while a tone sounds, the terminal is
+// drained and the keys past these are lost, as on the PC. Without that limit
+// a flood typed at a full line would beep for minutes, one tone per key.
+constexpr size_t keyBufferLimit = 15;
 // One tick of the PC's clock, in microseconds: 65536 / 1193180 Hz.
 constexpr int64_t clockTickMicroseconds = 54925;
 // The PC's timer runs at 1193180 Hz; a tone's divisor is that over the pitch.
@@ -310,7 +314,8 @@ bool TerminalConsole::pumpInput(int timeoutMs, int otherFd) {
   const bool terminalReady = ready > 0 && descriptors[0].revents != 0;
   if (terminalReady) {
     uint8_t bytes[1024];
-    const ssize_t got = read(inputFd_, bytes, sizeof bytes);
+    const size_t room = keys_.size() < keyBufferLimit ? keyBufferLimit - keys_.size() : 1;
+    const ssize_t got = read(inputFd_, bytes, toneSounding_ ? sizeof bytes : room);
     // End of file or EIO: the terminal is gone, and waiting on would spin.
     if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) loseTerminal();
     if (got > 0) decode(bytes, static_cast<size_t>(got), monotonicMilliseconds());
@@ -422,9 +427,11 @@ void TerminalConsole::playTone(uint16_t durationMs, uint16_t frequencyHz) {
   // Block for the tone's length, reading the keys typed meanwhile so that
   // none is lost and a lone Esc is still told from a sequence in time.
   const Milliseconds end = monotonicMilliseconds() + length;
+  toneSounding_ = true;
   for (Milliseconds now = monotonicMilliseconds(); now < end; now = monotonicMilliseconds()) {
     pumpInput(static_cast<int>(end - now));
   }
+  toneSounding_ = false;
 }
 
 int16_t TerminalConsole::mouseX() {

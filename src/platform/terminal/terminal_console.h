@@ -83,6 +83,8 @@ class TerminalConsole final : public Console {
   std::string output_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
+  // While a tone sounds, input is drained and keys past the buffer dropped.
+  bool toneSounding_ = false;
 
   int rows_ = screenRows;
   int columns_ = screenColumns;
