@@ -18,8 +18,6 @@ Key waitForKey(Console& console) {
   return key;
 }
 
-Text textOf(uint8_t character) { return Text(reinterpret_cast<const char*>(&character), 1); }
-
 }  // namespace
 
 Text readCommandLine(Console& console, int16_t column, int16_t row, const Text& leadText,
@@ -68,7 +66,7 @@ Text readCommandLine(Console& console, int16_t column, int16_t row, const Text& 
       finished = true;
       break;
     }
-    console.printText(textOf(code));
+    console.printText(Text::of(code));
 
     if (isBackspace()) {
       // On an empty line the echoed BS stepped onto the prompt; step back.
@@ -90,7 +88,7 @@ Text readCommandLine(Console& console, int16_t column, int16_t row, const Text& 
   if (isEsc()) {
     console.locate(console.cursorRow(), startColumn);
     for (uint16_t i = 0; i < editBuffer.length(); ++i) console.printText(" ");
-    editBuffer = textOf(escCode);
+    editBuffer = Text::of(escCode);
   }
   console.locate(console.cursorRow(), static_cast<int16_t>(startColumn + editBuffer.length()));
   return editBuffer;

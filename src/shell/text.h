@@ -18,6 +18,8 @@ class Text {
   // From a NUL-terminated constant; longer ones are cut at the capacity.
   Text(const char* characters);  // NOLINT(google-explicit-constructor): texts are written as literals
   Text(const char* bytes, uint16_t count);
+  // The one-character text of that code.
+  static Text of(uint8_t character) { return Text(reinterpret_cast<const char*>(&character), 1); }
 
   uint16_t length() const { return length_; }
   bool isEmpty() const { return length_ == 0; }
