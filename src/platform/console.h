@@ -1,6 +1,7 @@
-// The PC text console as the shell sees it: an 80 by 25 screen written like
-// the BIOS teletype, the keyboard, the mouse and the speaker. Each platform
-// implements these verbs; none of them reports an error.
+// The PC text console as the shell sees it: a text screen of any size (80 by
+// 25 on most PCs) written like the BIOS teletype, the keyboard, the mouse and
+// the speaker. Each platform implements these verbs; none of them reports an
+// error.
 #pragma once
 
 #include <stdint.h>
@@ -9,6 +10,8 @@
 
 namespace zudu {
 
+// The PC's ordinary text mode, and the size a console reports when it cannot
+// tell its own.
 inline constexpr int16_t screenRows = 25;
 inline constexpr int16_t screenColumns = 80;
 
@@ -23,19 +26,27 @@ inline constexpr uint16_t middleButton = 4;
 
 class Console {
  public:
-  // Writes at the cursor in attribute 07h, one column a character. After
-  // column 79 the cursor goes to column 0 of the next row; BS moves one column
-  // left and erases nothing; CR goes to column 0; LF one row down. Moving down
-  // from row 24 scrolls the screen up one row. At a cursor outside the screen
-  // nothing visible changes.
+  // The screen's size as it is now, in rows and columns; each at least 1. A
+  // terminal may change size between two calls; a PC's does not while the
+  // program runs. Every verb below works on this screen: "the last column" is
+  // columnCount() - 1 and "the last row" rowCount() - 1.
+  virtual int16_t rowCount() = 0;
+  virtual int16_t columnCount() = 0;
+
+  // Writes at the cursor in attribute 07h, one column a character. After the
+  // last column the cursor goes to column 0 of the next row; BS moves one
+  // column left and erases nothing; CR goes to column 0; LF one row down.
+  // Moving down from the last row scrolls the screen up one row. At a cursor
+  // outside the screen nothing visible changes.
   virtual void printText(const Text& text) = 0;
   // CR, then LF.
   virtual void printNewLine() = 0;
-  // Moves the cursor with no range test; (25, 85) parks it off the screen.
+  // Moves the cursor with no range test; a row below the last parks it off
+  // the screen.
   virtual void locate(int16_t row, int16_t column) = 0;
   virtual int16_t cursorRow() = 0;
   virtual int16_t cursorColumn() = 0;
-  // Blanks from the cursor's cell through column 79; the cursor stays.
+  // Blanks from the cursor's cell through the last column; the cursor stays.
   virtual void clearToLineEnd() = 0;
   // Blanks the whole screen; the cursor goes to row 0, column 0.
   virtual void clearScreen() = 0;

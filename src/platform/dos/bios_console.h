@@ -15,6 +15,8 @@ class BiosConsole final : public Console {
   // and resets the mouse driver, whose pointer then stays hidden.
   void start();
 
+  int16_t rowCount() override { return screenRows; }
+  int16_t columnCount() override { return screenColumns; }
   void printText(const Text& text) override;
   void printNewLine() override;
   void locate(int16_t row, int16_t column) override;

@@ -10,13 +10,14 @@ constexpr uint64_t runawayPolls = 100000;
 
 Key keyOf(char character) { return Key::ordinary(static_cast<uint8_t>(character)); }
 
-SimulatedPc::SimulatedPc() = default;
+SimulatedPc::SimulatedPc(int16_t rows, int16_t columns)
+    : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows * columns)) {}
 
 void SimulatedPc::setScreen(const std::vector<std::string>& rows) {
-  for (int16_t r = 0; r < screenRows; ++r) {
-    for (int16_t c = 0; c < screenColumns; ++c) {
+  for (int16_t r = 0; r < rows_; ++r) {
+    for (int16_t c = 0; c < columns_; ++c) {
       const bool given = r < static_cast<int16_t>(rows.size()) && c < static_cast<int16_t>(rows[r].size());
-      cells_[r][c] = Cell{given ? static_cast<uint8_t>(rows[r][c]) : static_cast<uint8_t>(' '), 0x07};
+      at(r, c) = Cell{given ? static_cast<uint8_t>(rows[r][c]) : static_cast<uint8_t>(' '), 0x07};
     }
   }
 }
@@ -88,28 +89,27 @@ DecoyRun SimulatedPc::runDecoy(const Text& exitCode) {
 
 std::vector<std::string> SimulatedPc::screen() const {
   std::vector<std::string> rows;
-  for (int16_t r = 0; r < screenRows; ++r) rows.push_back(rowText(r));
+  for (int16_t r = 0; r < rows_; ++r) rows.push_back(rowText(r));
   return rows;
 }
 
 std::string SimulatedPc::rowText(int16_t row) const {
   std::string text;
-  for (const Cell& cell : cells_[row]) text.push_back(static_cast<char>(cell.character));
+  for (int16_t c = 0; c < columns_; ++c) text.push_back(static_cast<char>(at(row, c).character));
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-Cell SimulatedPc::cell(int16_t row, int16_t column) const { return cells_[row][column]; }
+Cell SimulatedPc::cell(int16_t row, int16_t column) const { return at(row, column); }
 
 bool SimulatedPc::cursorOnScreen() const {
-  return cursorRow_ >= 0 && cursorRow_ < screenRows && cursorColumn_ >= 0 &&
-         cursorColumn_ < screenColumns;
+  return cursorRow_ >= 0 && cursorRow_ < rows_ && cursorColumn_ >= 0 && cursorColumn_ < columns_;
 }
 
 void SimulatedPc::scrollUp() {
-  for (int16_t r = 1; r < screenRows; ++r) {
-    for (int16_t c = 0; c < screenColumns; ++c) cells_[r - 1][c] = cells_[r][c];
+  for (int16_t r = 1; r < rows_; ++r) {
+    for (int16_t c = 0; c < columns_; ++c) at(r - 1, c) = at(r, c);
   }
-  for (Cell& cell : cells_[screenRows - 1]) cell = Cell{};
+  for (int16_t c = 0; c < columns_; ++c) at(rows_ - 1, c) = Cell{};
 }
 
 // The BIOS teletype (INT 10h 0Eh) for one character.
@@ -129,14 +129,14 @@ void SimulatedPc::printCharacter(uint8_t character) {
     case 10:
       break;
     default:
-      cells_[cursorRow_][cursorColumn_] = Cell{character, 0x07};
-      if (++cursorColumn_ < screenColumns) return;
+      at(cursorRow_, cursorColumn_) = Cell{character, 0x07};
+      if (++cursorColumn_ < columns_) return;
       cursorColumn_ = 0;
       break;
   }
-  if (++cursorRow_ == screenRows) {
+  if (++cursorRow_ == rows_) {
     scrollUp();
-    cursorRow_ = screenRows - 1;
+    cursorRow_ = static_cast<int16_t>(rows_ - 1);
   }
 }
 
@@ -153,13 +153,11 @@ void SimulatedPc::locate(int16_t row, int16_t column) {
 
 void SimulatedPc::clearToLineEnd() {
   if (!cursorOnScreen()) return;
-  for (int16_t c = cursorColumn_; c < screenColumns; ++c) cells_[cursorRow_][c] = Cell{};
+  for (int16_t c = cursorColumn_; c < columns_; ++c) at(cursorRow_, c) = Cell{};
 }
 
 void SimulatedPc::clearScreen() {
-  for (auto& row : cells_) {
-    for (Cell& cell : row) cell = Cell{};
-  }
+  for (Cell& cell : cells_) cell = Cell{};
   cursorRow_ = 0;
   cursorColumn_ = 0;
 }

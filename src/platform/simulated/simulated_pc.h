@@ -1,5 +1,5 @@
-// A PC in memory for the shell's tests: an 80 by 25 text screen with the
-// BIOS teletype rules, a scripted keyboard and mouse, a speaker log, a clock,
+// A PC in memory for the shell's tests: a text screen of any size (80 by 25
+// unless a test says otherwise) with the BIOS teletype rules, a scripted keyboard and mouse, a speaker log, a clock,
 // and the DOS side (directory, command tail, interpreter, probe, exit).
 // A test scripts what comes in and reads back what came out.
 #pragma once
@@ -54,7 +54,8 @@ class SimulatedPc final : public Console, public DosServices {
   // One tick of the PC clock, rounded to whole milliseconds.
   static constexpr uint64_t tickMs = 55;
 
-  SimulatedPc();
+  SimulatedPc() : SimulatedPc(screenRows, screenColumns) {}
+  SimulatedPc(int16_t rows, int16_t columns);
 
   // --- Set-up by the test ---
   // Rows from the top; missing rows and columns stay blank.
@@ -91,7 +92,7 @@ class SimulatedPc final : public Console, public DosServices {
   DecoyRun runDecoy(const Text& exitCode = defaultExitCode);
 
   // --- Read back by the test ---
-  // The 25 rows, trailing blanks removed.
+  // Every row, trailing blanks removed.
   std::vector<std::string> screen() const;
   std::string rowText(int16_t row) const;
   Cell cell(int16_t row, int16_t column) const;
@@ -109,6 +110,8 @@ class SimulatedPc final : public Console, public DosServices {
   size_t keysWaiting() const { return keyboard_.size(); }
 
   // --- Console ---
+  int16_t rowCount() override { return rows_; }
+  int16_t columnCount() override { return columns_; }
   void printText(const Text& text) override;
   void printNewLine() override;
   void locate(int16_t row, int16_t column) override;
@@ -149,7 +152,14 @@ class SimulatedPc final : public Console, public DosServices {
   void deliver(const Event& event);
   void deliverDue();
 
-  Cell cells_[screenRows][screenColumns];
+  Cell& at(int16_t row, int16_t column) { return cells_[static_cast<size_t>(row * columns_ + column)]; }
+  const Cell& at(int16_t row, int16_t column) const {
+    return cells_[static_cast<size_t>(row * columns_ + column)];
+  }
+
+  int16_t rows_;
+  int16_t columns_;
+  std::vector<Cell> cells_;  // rows_ by columns_, row after row
   int16_t cursorRow_ = 0;
   int16_t cursorColumn_ = 0;
   bool cursorVisible_ = true;

@@ -25,6 +25,8 @@ class TerminalConsole final : public Console {
   // meanwhile are kept.
   void start();
 
+  int16_t rowCount() override { return static_cast<int16_t>(rows_); }
+  int16_t columnCount() override { return static_cast<int16_t>(columns_); }
   void printText(const Text& text) override;
   void printNewLine() override;
   void locate(int16_t row, int16_t column) override;
