@@ -1,27 +1,48 @@
 #!/usr/bin/env bash
-# Builds the Debian package from an existing build folder, installs it, runs
-# the installed zudu's help in a real terminal (tmux), removes the package and
-# checks that nothing of it is left. Installs system-wide: CI runs it, as root.
+# Builds the Debian package (tools/package), lints it with lintian --pedantic
+# (no error and no warning may remain) and checks the hardening of its
+# program. With --install it also installs the package, runs the installed
+# zudu's help in a real terminal (tmux), removes the package and checks that
+# nothing of it is left: that installs system-wide, so CI runs it as root.
 set -euo pipefail
-build=${1:?usage: check_deb.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
+install=no
+[[ ${1:-} == --install ]] && install=yes
 
-(cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/zudu_*.deb)
+deb=$("$top/tools/package")
 echo "package: $(basename "$deb") ($(stat -c %s "$deb") bytes)"
+
+status=0
+report=$(lintian --pedantic --display-info --fail-on error,warning "$deb" 2>&1) || status=$?
+grep -v 'running with root privileges' <<<"$report" || true
+[[ $status -eq 0 ]] || { echo "lintian found errors or warnings"; exit 1; }
+echo "lintian --pedantic: no error, no warning"
+
+# Debian's hardening: relocations bound at start (BIND_NOW) and the
+# fortified variants of the C library's calls.
+extracted=$(mktemp -d)
+trap 'rm -rf "$extracted"' EXIT
+dpkg-deb -x "$deb" "$extracted"
+program=$extracted/usr/games/zudu
+readelf -d "$program" | grep -q 'BIND_NOW' || { echo "the program is not linked with -z now"; exit 1; }
+readelf --dyn-syms -W "$program" | grep -q '__[a-z]*_chk@' || { echo "the program calls no fortified function"; exit 1; }
+echo "hardened: bound at start, fortified calls"
+
+[[ $install == yes ]] || exit 0
 
 dpkg -i "$deb" >/dev/null
 files=$(dpkg -L zudu | while read -r path; do [[ -f $path ]] && echo "$path"; done)
-for wanted in /usr/bin/zudu /usr/share/man/man6/zudu.6 /usr/share/zudu/ZUDU.COM; do
+for wanted in /usr/games/zudu /usr/share/man/man6/zudu.6.gz /usr/share/zudu/ZUDU.COM \
+  /usr/share/doc/zudu/copyright /usr/share/doc/zudu/changelog.gz; do
   grep -qx "$wanted" <<<"$files" || { echo "the package lacks $wanted"; exit 1; }
 done
 
 # The help, from the installed place, in a terminal of its own.
 socket="zudu-deb-$$"
 status_file=$(mktemp)
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -f "$status_file"' EXIT
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -f "$status_file"; rm -rf "$extracted"' EXIT
 tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
-  "cd /; /usr/bin/zudu /?; echo \$? > $status_file; sleep 30"
+  "cd /; /usr/games/zudu /?; echo \$? > $status_file; sleep 30"
 for _ in $(seq 100); do
   [[ -s $status_file ]] && break
   sleep 0.1

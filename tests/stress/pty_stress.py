@@ -3,7 +3,11 @@
 at full speed: control bytes, escape sequences cut short, mouse reports in
 both encodings, bracketed pastes, invalid UTF-8. Then types the exit code.
 The program must still be there after the flood, end with status 0 on the
-exit code, and leave the terminal modes exactly as it found them."""
+exit code, and leave the terminal modes exactly as it found them.
+
+Every key after the flood waits for what it must follow (a fresh prompt, the
+code's echo) and for zudu to sleep in its wait for input: a prompt discards
+the keys typed ahead of it, so a key sent a moment early would be lost."""
 
 import argparse
 import fcntl
@@ -16,8 +20,13 @@ import sys
 import termios
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import zudu_process  # noqa: E402
+
 FLOOD_BYTES = 1 << 20
 EXIT_CODE = b"####"
+PROMPT = b"C:\\>"  # zudu runs in /
+DEADLINE = 15.0  # seconds any awaited output may take
 
 
 def random_chunk(rng):
@@ -62,6 +71,7 @@ class Terminal:
     """The master side of a pseudo-terminal with zudu on the slave side."""
 
     def __init__(self, program):
+        program = os.path.abspath(program)
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.modes_before = termios.tcgetattr(slave)
@@ -73,6 +83,7 @@ class Terminal:
             for fd in (0, 1, 2):
                 os.dup2(slave, fd)
             os.close(self.master)
+            os.chdir("/")
             env = dict(os.environ, TERM="xterm-256color")
             env.pop("ZUDU_EXIT_CODE", None)
             os.execve(program, [program], env)
@@ -116,6 +127,17 @@ class Terminal:
             elif time.monotonic() - last >= quiet:
                 return
 
+    def await_output(self, since, wanted, what):
+        """Reads until `wanted` is in the output from offset `since` on and
+        zudu sleeps in its wait for input; False when that never comes."""
+        deadline = time.monotonic() + DEADLINE
+        while time.monotonic() < deadline:
+            self.pump(0.01)
+            if wanted in self.output[since:] and zudu_process.waits_for_input(self.pid):
+                return True
+        print("no %s: zudu wrote %r at the end" % (what, bytes(self.output[-200:])))
+        return False
+
     def alive(self):
         return os.waitpid(self.pid, os.WNOHANG) == (0, 0)
 
@@ -145,7 +167,7 @@ def flood_once(program, seed, size):
     rng = random.Random(seed)
     data = flood(rng, size)
     terminal = Terminal(program)
-    terminal.settle(quiet=0.5)
+    terminal.await_output(0, PROMPT, "first prompt")
 
     started = time.monotonic()
     terminal.send_all(data)
@@ -155,14 +177,23 @@ def flood_once(program, seed, size):
     failures = []
     if not terminal.alive():
         failures.append("zudu did not survive the flood")
+    elif not terminal.await_output(len(terminal.output), b"", "wait for input after the flood"):
+        failures.append("zudu did not come to wait for input after the flood")
     else:
         # Whatever state the flood left (a half line, a blank screen), two
-        # Enters bring a fresh prompt; each key waits for the screen to settle
-        # because every new line discards keys typed ahead of it.
-        for key in (b"\r", b"\r", EXIT_CODE, b"\r"):
-            terminal.send_all(key)
-            terminal.settle()
-        status = terminal.wait(10)
+        # Enters bring a fresh prompt; the exit code is typed on it.
+        fresh = len(terminal.output)
+        terminal.send_all(b"\r")
+        ready = terminal.await_output(fresh, PROMPT, "prompt after the first Enter")
+        fresh = len(terminal.output)
+        terminal.send_all(b"\r")
+        ready = ready and terminal.await_output(fresh, PROMPT, "prompt after the second Enter")
+        if ready:
+            terminal.send_all(EXIT_CODE)
+            ready = terminal.await_output(fresh, PROMPT + EXIT_CODE, "exit code on the fresh prompt")
+        if ready:
+            terminal.send_all(b"\r")
+        status = terminal.wait(10) if ready else None
         if status is None:
             failures.append("zudu did not end on the exit code")
         elif not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:

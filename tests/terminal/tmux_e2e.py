@@ -3,7 +3,8 @@
 server on a private socket, runs zudu from a shell in an 80 by 25 pane, types
 with send-keys (mouse reports with send-keys -H), and reads the screen with
 capture-pane. Every wait polls for the expected screen up to a deadline, so a
-loaded machine makes a test slower, not wrong.
+loaded machine makes a test slower, not wrong; every key waits until zudu
+sleeps in its wait for input, past the discard of keys typed ahead.
 
     tmux_e2e.py --zudu build/zudu [test_name ...]
 """
@@ -18,6 +19,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import zudu_process  # noqa: E402
 
 DEADLINE = 15.0  # seconds any expected screen may take to appear
 QUIET = 0.4  # seconds a screen must stay unchanged to count as "nothing happens"
@@ -57,16 +61,33 @@ class Pane:
         shutil.rmtree(self.dir, ignore_errors=True)
 
     # Input.
+    def send_keys(self, *arguments):
+        """send-keys, once a running zudu sleeps: a zudu that has just shown a
+        prompt but not yet begun to wait would discard the keys as typed
+        ahead."""
+        path = os.path.join(self.dir, "pid")
+        pid = None
+        if os.path.exists(path):
+            with open(path) as f:
+                content = f.read()
+            pid = int(content) if content.endswith("\n") else None
+        deadline = time.monotonic() + DEADLINE
+        while pid and zudu_process.sleeps(pid) is False:
+            if time.monotonic() > deadline:
+                raise Failure("zudu never waited for input; the screen:\n%s" % show(self.screen()))
+            time.sleep(0.005)
+        self.tmux("send-keys", "-t", "0", *arguments)
+
     def keys(self, *names):
         """tmux key names: Enter, Escape, BSpace, Left, F1, C-c..."""
-        self.tmux("send-keys", "-t", "0", *names)
+        self.send_keys(*names)
 
     def text(self, literal):
-        self.tmux("send-keys", "-t", "0", "-l", literal)
+        self.send_keys("-l", literal)
 
     def raw(self, data):
         """Bytes as the terminal would send them (mouse reports)."""
-        self.tmux("send-keys", "-t", "0", "-H", *["%02x" % byte for byte in data])
+        self.send_keys("-H", *["%02x" % byte for byte in data])
 
     def type_line(self, line):
         self.text(line)
@@ -85,8 +106,9 @@ class Pane:
         return [row.rstrip() for row in rows]
 
     def wait_for_terminal_size(self, columns, rows):
-        """Waits until the pane's terminal has the size (so its programs
-        have had SIGWINCH), then a little more for them to act on it."""
+        """Waits until the pane's terminal has the size: the kernel sends
+        SIGWINCH before it stores the size, so zudu then has the signal, and
+        acts on it before it echoes any key that arrives later."""
         tty = self.tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
         deadline = time.monotonic() + DEADLINE
         while subprocess.run(["stty", "-F", tty, "size"], capture_output=True,
@@ -94,7 +116,6 @@ class Pane:
             if time.monotonic() > deadline:
                 raise Failure("the pane's terminal never became %dx%d" % (columns, rows))
             time.sleep(0.02)
-        time.sleep(QUIET)
 
     def screen_line_ends_with_prompt(self):
         """True when the cursor stands right behind a prompt."""
@@ -188,6 +209,14 @@ class Pane:
 
 def show(screen):
     return "\n".join("%2d|%s" % (number, row) for number, row in enumerate(screen))
+
+
+def block_row(screen, rows):
+    """The first row at which `rows` stand one below the other, or None."""
+    for first in range(len(screen) - len(rows) + 1):
+        if screen[first:first + len(rows)] == rows:
+            return first
+    return None
 
 
 def check(condition, message):
@@ -379,10 +408,12 @@ def test_follows_the_terminal_through_resizes(pane):
             time.sleep(0.02)
         pane.text(line)
         pane.keys("Enter")
-        screen = pane.wait_for(lambda s: any(r == PROMPT + line for r in s), "the typed line")
-        row = screen.index(PROMPT + line)
-        pane.wait_for_rows([PROMPT + line, "Invalid directory", "", PROMPT],
-                           "the answer below the line at %dx%d" % (columns, rows), first=row)
+        # At the bottom row the answer scrolls the typed line up: only the
+        # whole block, wherever it ends up, says where the line was.
+        answered = [PROMPT + line, "Invalid directory", "", PROMPT]
+        screen = pane.wait_for(lambda s: block_row(s, answered) is not None,
+                               "the answer below the line at %dx%d" % (columns, rows))
+        pane.wait_for_cursor(block_row(screen, answered) + 3, len(PROMPT))
 
 
 def test_sigkill_leaves_the_guard_to_restore_the_terminal(pane):
@@ -411,12 +442,14 @@ def test_help_screen(pane):
         pane.start(switch)
         pane.ended(0)
         # The help starts below the command, with one blank row, and fills
-        # the 23 rows below it.
-        screen = pane.wait_for(lambda s: s[2].startswith("   ZUDU.COM v1.1"), "the help screen")
+        # the 23 rows below it. zudu may have ended before tmux has drawn
+        # all of it: the last row says the rest is there.
+        screen = pane.wait_for(lambda s: s[23].startswith("   Comments/Suggestions welcome:"),
+                               "the help screen")
+        check(screen[2].startswith("   ZUDU.COM v1.1"), "the help's title row: %r" % screen[2])
         check(screen[0].startswith("$ ") and screen[1] == "", "the help's first rows: %r" % screen[:2])
         check(screen[4] == "   Commands:  To start type: ZUDU <Enter>   To end: #### <Enter>",
               "the commands row: %r" % screen[4])
-        check(screen[23].startswith("   Comments/Suggestions welcome:"), "the last row: %r" % screen[23])
         pane.wait_for_cursor(24, 0)
         pane.keys("C-c")  # ends the wrapper's sleep
 
