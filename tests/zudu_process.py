@@ -5,6 +5,7 @@ input: between printing a prompt and that wait it discards the keys typed
 ahead, as DOS does, so a key that arrived a moment too early would be lost.
 The discard never sleeps, so a sleeping zudu is past it."""
 
+import os
 import platform
 
 # poll(2) and ppoll(2) by machine: zudu's wait for input is poll with no
@@ -12,13 +13,38 @@ import platform
 POLL_CALLS = {"x86_64": (7, 271), "aarch64": (None, 73), "i686": (168, 309)}
 
 
-def state(pid):
-    """The process's state letter (R, S, D, Z...), or None once it is gone."""
+def stat_fields(pid):
+    """The fields of /proc/PID/stat: the name, then the state letter and
+    the rest from the parent's pid on; None once the process is gone."""
     try:
         with open("/proc/%d/stat" % pid) as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0]
+            text = stat.read()
     except (FileNotFoundError, ProcessLookupError):
         return None
+    name = text[text.index("(") + 1:text.rindex(")")]
+    return [name] + text[text.rindex(")") + 1:].split()
+
+
+def state(pid):
+    """The process's state letter (R, S, D, Z...), or None once it is gone."""
+    fields = stat_fields(pid)
+    return fields[1] if fields else None
+
+
+def decoy_on(terminal):
+    """The pid of the zudu running on the terminal (a path such as
+    /dev/pts/3), or None: not its guard, a zudu whose parent is the decoy."""
+    device = os.stat(terminal).st_rdev
+    minor = os.minor(device)
+    tty_nr = (minor & 0xFF) | (os.major(device) << 8) | ((minor & ~0xFF) << 12)
+    zudus = {}
+    for entry in os.listdir("/proc"):
+        fields = stat_fields(int(entry)) if entry.isdigit() else None
+        # Fields: name, state, parent, group, session, terminal.
+        if fields and fields[0] == "zudu" and int(fields[5]) == tty_nr:
+            zudus[int(entry)] = int(fields[2])
+    decoys = [pid for pid, parent in zudus.items() if parent not in zudus]
+    return decoys[0] if len(decoys) == 1 else None
 
 
 def sleeps(pid):

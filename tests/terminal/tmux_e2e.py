@@ -45,6 +45,8 @@ class Pane:
                   "bash", "--norc", "--noprofile")
         # A lone Esc must reach zudu at once, not after tmux's own wait.
         self.tmux("set-option", "-s", "escape-time", "0")
+        self.tty_path = self.tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+        self.decoy = None
         self.wait_for(lambda s: s[0].startswith("$"), "the shell's prompt")
         self.type_line("cd / && clear")
         self.wait_for(lambda s: s[0] == "$" and all(not row for row in s[1:]), "a cleared pane")
@@ -62,16 +64,14 @@ class Pane:
 
     # Input.
     def send_keys(self, *arguments):
-        """send-keys, once a running zudu sleeps: a zudu that has just shown a
-        prompt but not yet begun to wait would discard the keys as typed
-        ahead."""
-        path = os.path.join(self.dir, "pid")
-        pid = None
-        if os.path.exists(path):
-            with open(path) as f:
-                content = f.read()
-            pid = int(content) if content.endswith("\n") else None
+        """send-keys, once a zudu running in the pane sleeps: one that has
+        just shown a prompt but not yet begun to wait would discard the keys
+        as typed ahead."""
         deadline = time.monotonic() + DEADLINE
+        # The last decoy found, while it lives: a search reads all of /proc.
+        if not self.decoy or zudu_process.sleeps(self.decoy) is None:
+            self.decoy = zudu_process.decoy_on(self.tty_path)
+        pid = self.decoy
         while pid and zudu_process.sleeps(pid) is False:
             if time.monotonic() > deadline:
                 raise Failure("zudu never waited for input; the screen:\n%s" % show(self.screen()))
@@ -382,7 +382,13 @@ def test_ending_signals_restore_the_terminal(pane):
         pane.wait_for(lambda s: all(not row for row in s), "a blank screen")
         os.kill(pane.pid(), number)
         pane.ended(128 + number)
-        check(pane.cursor()[2], "the cursor stays hidden after %s" % signal.Signals(number).name)
+        # zudu may have ended before tmux has read its last bytes, the
+        # cursor's return among them.
+        deadline = time.monotonic() + DEADLINE
+        while not pane.cursor()[2]:
+            check(time.monotonic() < deadline,
+                  "the cursor stays hidden after %s" % signal.Signals(number).name)
+            time.sleep(0.02)
         pane.keys("C-c")  # ends the wrapper's sleep
         pane.wait_for(lambda s: any(row.startswith("$") for row in s), "the shell again")
 
