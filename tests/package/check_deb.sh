@@ -28,6 +28,17 @@ readelf -d "$program" | grep -q 'BIND_NOW' || { echo "the program is not linked 
 readelf --dyn-syms -W "$program" | grep -q '__[a-z]*_chk@' || { echo "the program calls no fortified function"; exit 1; }
 echo "hardened: bound at start, fortified calls"
 
+# One version, and the manual page naming the places the package installs to.
+version=$(dpkg-deb -f "$deb" Version)
+head=$(zcat "$extracted/usr/share/doc/zudu/changelog.gz" | head -n 1)
+[[ $head == "zudu ($version) "* ]] || { echo "the changelog's newest entry is not $version: $head"; exit 1; }
+manual=$(zcat "$extracted/usr/share/man/man6/zudu.6.gz")
+grep -q "^\.TH ZUDU 6 [0-9-]* \"ZUDU $version\"" <<<"$manual" || { echo "the manual page is not of $version"; exit 1; }
+for path in /usr/games/zudu /usr/share/zudu/ZUDU.COM; do
+  grep -qxF ".I $path" <<<"$manual" || { echo "the manual page does not name $path"; exit 1; }
+done
+echo "version $version in the package, its changelog and its manual page, which names /usr/games"
+
 [[ $install == yes ]] || exit 0
 
 dpkg -i "$deb" >/dev/null
