@@ -3,8 +3,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "build_settings.h"
-#include "platform/terminal/exit_code_setting.h"
+#include "platform/host/build_settings.h"
+#include "platform/host/exit_code_setting.h"
 #include "platform/terminal/posix_dos_services.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_session.h"
