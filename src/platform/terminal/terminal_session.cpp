@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
@@ -87,10 +88,32 @@ void setHandler(int signalNumber, void (*handler)(int)) {
   sigaction(signalNumber, &action, nullptr);
 }
 
+// How long the way out waits for a terminal that takes no output before it
+// gives the modes back without the last sequences: it must never hang.
+constexpr int restoringPatienceMs = 1000;
+
+// A write failed with EAGAIN: another process set O_NONBLOCK on the
+// terminal that it shares with this one (the flag belongs to the open file,
+// not to a descriptor).
+bool wouldBlock(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+bool hungUp(const pollfd& descriptor) {
+  return (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void writeWhileRestoring(const char* bytes, size_t count) {
   while (count > 0) {
     const ssize_t written = write(saved.outputFd, bytes, count);
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && wouldBlock(errno)) {
+      // poll(2) is async-signal-safe; a terminal that stays full is given
+      // up on.
+      pollfd output = {saved.outputFd, POLLOUT, 0};
+      if (poll(&output, 1, restoringPatienceMs) == 1 && !hungUp(output)) continue;
+      return;
+    }
     if (written <= 0) return;
     bytes += written;
     count -= static_cast<size_t>(written);
@@ -263,8 +286,34 @@ void resetSignalsForChild() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+namespace {
+
+// Waits until `fd` takes output again; false when the terminal is gone (a
+// hang-up or an error). SIGTERM, SIGHUP and SIGQUIT end the program even
+// while the terminal takes nothing; the wake-up of another signal is handed
+// on to the main flow's next wait.
+bool waitUntilWritable(int fd, bool& wakeTaken) {
+  pollfd descriptors[2] = {{fd, POLLOUT, 0}, {wakePipe[0], POLLIN, 0}};
+  for (;;) {
+    const int ready = poll(descriptors, 2, -1);
+    if (endingSignal != 0) endBySignal(endingSignal);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    if (hungUp(descriptors[0])) return false;
+    if ((descriptors[0].revents & POLLOUT) != 0) return true;
+    if (descriptors[1].revents != 0) {
+      drainSignalWake();
+      wakeTaken = true;
+    }
+  }
+}
+
+}  // namespace
+
 bool writeAll(int fd, const char* bytes, uint64_t count) {
-  while (count > 0) {
+  bool wakeTaken = false;
+  bool terminalThere = true;
+  while (count > 0 && terminalThere) {
     const ssize_t written = write(fd, bytes, count);
     if (written < 0 && errno == EINTR) {
       // SIGTERM, SIGHUP and SIGQUIT end the program even while the terminal
@@ -272,11 +321,19 @@ bool writeAll(int fd, const char* bytes, uint64_t count) {
       if (endingSignal != 0) endBySignal(endingSignal);
       continue;
     }
-    if (written <= 0) return false;
-    bytes += written;
-    count -= static_cast<uint64_t>(written);
+    if (written < 0 && wouldBlock(errno)) {
+      terminalThere = waitUntilWritable(fd, wakeTaken);
+      continue;
+    }
+    // EIO, EBADF and the like: the terminal is gone.
+    if (written <= 0) terminalThere = false;
+    if (written > 0) {
+      bytes += written;
+      count -= static_cast<uint64_t>(written);
+    }
   }
-  return true;
+  if (wakeTaken) wakeMainFlow();
+  return terminalThere;
 }
 
 int64_t monotonicMilliseconds() {
