@@ -50,7 +50,7 @@ bool containsMicrosoft(std::string_view release) {
 // can take no key from the decoy. -1 when it cannot be started.
 pid_t startInterpreter(const char* program, const std::string& command, int& outputFd) {
   int output[2];
-  if (pipe2(output, O_CLOEXEC) != 0) return -1;
+  if (!openPipe(output, false)) return -1;
   const pid_t child = fork();
   if (child < 0) {
     close(output[0]);

@@ -127,7 +127,7 @@ void writeWhileRestoring(const char* bytes, size_t count) {
 // failed) everything else still works.
 void startGuard() {
   int guard[2];
-  if (pipe2(guard, O_CLOEXEC) != 0) return;
+  if (!openPipe(guard, false)) return;
   const pid_t child = fork();
   if (child < 0) {
     close(guard[0]);
@@ -169,7 +169,7 @@ void tellGuardRestored() {
 bool beginTerminalSession(int inputFd, int outputFd) {
   termios original = {};
   if (tcgetattr(inputFd, &original) != 0) return false;
-  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  if (!openPipe(wakePipe, true)) return false;
 
   termios raw = original;
   // No break to SIGINT, no parity marks or stripping to 7 bits, no CR and NL
@@ -334,6 +334,28 @@ bool writeAll(int fd, const char* bytes, uint64_t count) {
   }
   if (wakeTaken) wakeMainFlow();
   return terminalThere;
+}
+
+bool openPipe(int ends[2], bool nonBlocking) {
+#if ZUDU_HAVE_PIPE2
+  // Linux and the BSDs: both flags set as the pipe is made.
+  return pipe2(ends, O_CLOEXEC | (nonBlocking ? O_NONBLOCK : 0)) == 0;
+#else
+  // POSIX: set afterwards, before anything can be started that inherits
+  // them (the program has one thread).
+  if (pipe(ends) != 0) return false;
+  for (int end = 0; end < 2; ++end) {
+    const bool flagsSet =
+        fcntl(ends[end], F_SETFD, FD_CLOEXEC) == 0 &&
+        (!nonBlocking || fcntl(ends[end], F_SETFL, fcntl(ends[end], F_GETFL) | O_NONBLOCK) == 0);
+    if (!flagsSet) {
+      close(ends[0]);
+      close(ends[1]);
+      return false;
+    }
+  }
+  return true;
+#endif
 }
 
 int64_t monotonicMilliseconds() {
