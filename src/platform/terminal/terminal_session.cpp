@@ -125,7 +125,7 @@ void writeWhileRestoring(const char* bytes, size_t count) {
 // without the word that the terminal was restored, the program was killed,
 // and the guard gives the terminal back in its place. Without a guard (fork
 // failed) everything else still works.
-void startGuard() {
+void startGuard(const sigset_t& unblocked) {
   int guard[2];
   if (!openPipe(guard, false)) return;
   const pid_t child = fork();
@@ -146,6 +146,8 @@ void startGuard() {
   constexpr int guardIgnores[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGTSTP,
                                   SIGTTIN, SIGTTOU, SIGPIPE, SIGWINCH};
   for (const int signalNumber : guardIgnores) signal(signalNumber, SIG_IGN);
+  // Only now, ignored, may they come (one sent meanwhile is dropped).
+  sigprocmask(SIG_SETMASK, &unblocked, nullptr);
   char word = 0;
   ssize_t got = 0;
   do {
@@ -193,12 +195,24 @@ bool beginTerminalSession(int inputFd, int outputFd) {
   saved.outputFd = outputFd;
   saved.original = original;
   saved.active = true;
-  startGuard();
+
+  // The guard would take a signal sent by name to both (pkill -x zudu) in
+  // its first moments, and the program one sent before its handlers are
+  // in place: each takes them only once it is ready for them.
+  sigset_t held;
+  sigset_t unblocked;
+  sigemptyset(&held);
+  for (const int signalNumber : endingSignals) sigaddset(&held, signalNumber);
+  for (const int signalNumber : ignoredSignals) sigaddset(&held, signalNumber);
+  sigaddset(&held, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &held, &unblocked);
+  startGuard(unblocked);
 
   for (const int signalNumber : ignoredSignals) signal(signalNumber, SIG_IGN);
   for (const int signalNumber : endingSignals) setHandler(signalNumber, onEndingSignal);
   for (const int signalNumber : crashSignals) setHandler(signalNumber, onCrash);
   setHandler(SIGWINCH, onResize);
+  sigprocmask(SIG_SETMASK, &unblocked, nullptr);
 
   // TCSANOW, not TCSAFLUSH: keys typed ahead of the start stay.
   if (tcsetattr(inputFd, TCSANOW, &raw) != 0) {
