@@ -45,6 +45,11 @@ class Pane:
         self.type_line("cd / && clear")
         self.wait_for(lambda s: s[0] == "$" and all(not row for row in s[1:]), "a cleared pane")
 
+    def clear(self):
+        """Clears the pane from the shell, leaving its prompt on row 0."""
+        self.type_line("clear")
+        self.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+
     def tmux(self, *arguments, check=True):
         result = subprocess.run(["tmux", "-L", self.socket] + list(arguments),
                                 capture_output=True, text=True)
@@ -352,8 +357,7 @@ def test_sigint_from_outside_prints_break(pane):
 def test_ending_signals_restore_the_terminal(pane):
     # Each while the screen is blank: the cursor hidden and the mouse on.
     for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGSEGV):
-        pane.type_line("clear")
-        pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+        pane.clear()
         pane.start()
         prompt_ready(pane, 0)
         pane.keys("Escape")
@@ -413,8 +417,7 @@ def test_sigkill_leaves_the_guard_to_restore_the_terminal(pane):
 
 def test_help_screen(pane):
     for switch in ("/?", "   /h", "/H"):
-        pane.type_line("clear")
-        pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+        pane.clear()
         pane.start(switch)
         pane.ended(0)
         # The help starts below the command, with one blank row, and fills
@@ -456,9 +459,12 @@ def test_refuses_to_run_in_the_background(pane):
 
 
 def decoys_on(tty):
-    """The pids of the zudu processes on a terminal (the decoy and its guard)."""
-    result = subprocess.run(["pgrep", "-t", tty, "-x", "zudu"], capture_output=True, text=True)
-    return result.stdout.split()
+    """The pids of the zudu processes running on a terminal (the decoy and
+    its guard); one that has ended but is not yet reaped does not count."""
+    result = subprocess.run(["ps", "-t", tty, "-o", "pid=,stat=,comm="], capture_output=True,
+                            text=True)
+    rows = [line.split() for line in result.stdout.splitlines()]
+    return [row[0] for row in rows if len(row) == 3 and row[2] == "zudu" and "Z" not in row[1]]
 
 
 def test_the_shell_prompt_lands_on_the_erased_prompt_row(pane):
@@ -488,8 +494,7 @@ def test_the_shell_prompt_lands_on_the_erased_prompt_row(pane):
         ("the help", " /?", None, help_then_a_blank_row, 24),
     ]
     for name, tail, end, above, prompt_row in cases:
-        pane.type_line("clear")
-        pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+        pane.clear()
         pane.type_line("echo first")
         pane.wait_for_rows(["$ echo first", "first", "$"], "the earlier output")
         pane.type_line(pane.zudu + tail)
@@ -508,8 +513,7 @@ def test_own_options_in_a_terminal(pane):
     """--help and --version answer and end: no decoy starts and the shell's
     prompt comes back; the help piped shows the rows it shows on the screen."""
     for option, first_row in (("--help", "Usage:"), ("-h", "Usage:"), ("--version", "zudu 1.1.0")):
-        pane.type_line("clear")
-        pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+        pane.clear()
         pane.type_line("%s %s; echo status $?" % (pane.zudu, option))
         screen = pane.wait_for(lambda s: any(row.startswith("status ") for row in s),
                                "zudu %s ending" % option)
@@ -519,8 +523,7 @@ def test_own_options_in_a_terminal(pane):
             check(any("man zudu" in row for row in screen), "no man page named:\n" + show(screen))
     shown = []
     for command in ("%s /?", "%s /? | cat"):
-        pane.type_line("clear")
-        pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+        pane.clear()
         pane.type_line(command % pane.zudu)
         shown.append(pane.wait_for(lambda s: s[-1] == "$", "the shell after %r" % command))
     # On the terminal the prompt's line end scrolled one row more.
