@@ -559,39 +559,53 @@ def test_own_options_need_no_terminal(zudu):
               "%r: status %d, %r" % (arguments, result.returncode, result.stdout))
 
 
+def run_on_a_bare_terminal(zudu, term, *arguments):
+    """Runs zudu on a pseudo-terminal of its own with TERM as given (None:
+    unset) until it ends; (status, its standard error's lines, the bytes it
+    wrote to the terminal)."""
+    master, slave = os.openpty()
+    environment = dict(os.environ)
+    environment.pop("TERM", None)
+    if term is not None:
+        environment["TERM"] = term
+    process = subprocess.Popen([zudu, *arguments], stdin=slave, stdout=slave,
+                               stderr=subprocess.PIPE, start_new_session=True, cwd="/",
+                               env=environment)
+    os.close(slave)
+    try:
+        error = process.communicate(timeout=DEADLINE)[1].decode().splitlines()
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        os.close(master)
+        raise Failure("TERM=%r: zudu started" % term)
+    written = b""
+    while select.select([master], [], [], 0)[0]:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:
+            break  # the slave closed: nothing more to read
+        if not chunk:
+            break
+        written += chunk
+    os.close(master)
+    return process.returncode, error, written
+
+
 def test_refuses_terminals_that_cannot_move_the_cursor(zudu):
     """On a real pseudo-terminal, with TERM unset, empty or dumb: one line on
-    standard error, status 2, and not a byte to the terminal."""
+    standard error, status 2, and not a byte to the terminal; the help
+    screen comes as plain lines."""
     for term in (None, "", "dumb"):
-        master, slave = os.openpty()
-        environment = dict(os.environ)
-        environment.pop("TERM", None)
-        if term is not None:
-            environment["TERM"] = term
-        process = subprocess.Popen([zudu], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
-                                   start_new_session=True, cwd="/", env=environment)
-        os.close(slave)
-        try:
-            error = process.communicate(timeout=DEADLINE)[1].decode().splitlines()
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-            os.close(master)
-            raise Failure("TERM=%r: zudu started" % term)
-        written = b""
-        while select.select([master], [], [], 0)[0]:
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:
-                break  # the slave closed: nothing more to read
-            if not chunk:
-                break
-            written += chunk
-        os.close(master)
-        check(process.returncode == 2, "TERM=%r: status %d" % (term, process.returncode))
+        status, error, written = run_on_a_bare_terminal(zudu, term)
+        check(status == 2, "TERM=%r: status %d" % (term, status))
         check(len(error) == 1 and "TERM" in error[0] and len(error[0]) < 80,
               "TERM=%r: %r" % (term, error))
         check(written == b"", "TERM=%r: wrote %r to the terminal" % (term, written))
+        status, error, written = run_on_a_bare_terminal(zudu, term, "/?")
+        check(status == 0 and not error and b"\x1b" not in written and
+              written.count(b"\n") == 23 and b"   ZUDU.COM v1.1" in written,
+              "TERM=%r, /?: status %d, %r, %r" % (term, status, error, written))
 
 
 def test_the_emergency_advice_ends_only_that_terminals_decoy(pane):
