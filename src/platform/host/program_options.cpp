@@ -27,8 +27,10 @@ Text commandTailFromArguments(int argumentCount, const char* const* arguments) {
 
 std::string usageText(const HostDetails& host, const char* buildDefaultExitCode) {
   const std::string program = host.program;
-  // One row for each way to start the program, the descriptions lined up.
-  const size_t descriptionColumn = 2 + program.size() + 13;
+  // One row for each way to start the program, the descriptions lined up
+  // three columns behind the longest way, "  zudu --version".
+  constexpr std::string_view longestTail = " --version";
+  const size_t descriptionColumn = 2 + program.size() + longestTail.size() + 3;
   std::string usage = "Usage:\n";
   const auto way = [&](const char* tail, const std::string& description) {
     std::string row = "  " + program + tail;
