@@ -335,6 +335,7 @@ void TerminalConsole::decode(const uint8_t* bytes, size_t count, Milliseconds no
   for (size_t index = 0; index < count; ++index) {
     TerminalEvent event;
     if (decoder_.push(bytes[index], now, event)) take(event);
+    if (decoder_.takeQueued(event)) take(event);
   }
 }
 
