@@ -455,6 +455,14 @@ def test_a_resize_while_blanked_or_mid_line(pane):
     pane.wait_for_rows([PROMPT + "cd abd", "Invalid directory", "", PROMPT],
                        "the answer below the line", first=row)
     pane.wait_for_cursor(row + 3, len(PROMPT))
+    # A line begun after the resize has the room of the new width.
+    pane.text("a" * 54)
+    full = pane.wait_for_rows([PROMPT + "a" * 54], "a full line at 60x20", first=row + 3)
+    pane.text("b")
+    pane.wait_for_bells(1, "a key on the full line")
+    pane.stays(full, "a key on the full line")
+    pane.keys("Enter")
+    prompt_ready(pane, row + 6)
     pane.text("####")
     pane.keys("Enter")
     pane.ended(0)

@@ -310,9 +310,10 @@ void TerminalConsole::enableMouseOnce() {
   if (!mouseOnlyWhileWatched_) {
     output_ += anyMotionTrackingOn;
     mouseTracked_ = true;
-    noteMouseTrackingOn();
   }
   output_ += sgrMouseReports;
+  // Undone on the way out, tracking or not.
+  noteMouseTrackingOn();
   flush();
 }
 
@@ -321,7 +322,6 @@ void TerminalConsole::watchMouse() {
   if (mouseTracked_) return;
   output_ += anyMotionTrackingOn;
   mouseTracked_ = true;
-  noteMouseTrackingOn();
   // The pointer went unreported until now: its first report tells where it
   // is, not how far it moved.
   mouse_.forgetCell();
