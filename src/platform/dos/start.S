@@ -1,5 +1,5 @@
-// Start-up code, the break handler, the interrupt helper and the memory
-// routines of ZUDU.COM.
+// Start-up code (the processor check first), the break keys and the break
+// handler, the interrupt helper and the memory routines of ZUDU.COM.
 //
 // DOS loads a .COM image at offset 100h of one segment that it shares with
 // the program segment prefix, with CS = DS = ES = SS and the largest free
