@@ -253,6 +253,15 @@ def scenarios(ver):
         "too_little_memory": (
             dict(rig="M", console=False),
             ["", "C:\\DOS>ZUDU"], (2, 0), 0),
+        # A break DOS signals while ZUDU has the break keys given back, as
+        # it starts the interpreter for VER or as it ends, is ignored: DOS
+        # goes on with the call.
+        "break_while_starting_ver": (
+            dict(windows=True, rig="KX", keys=line("cd") + EXIT),
+            [ver, "C:\\WINDOWS>cd", "Invalid directory", ""], (3, 0), 0),
+        "break_while_ending": (
+            dict(rig="KX", keys=ENTER + EXIT),
+            ["", "C:\\DOS>"], (1, 0), 0),
         # Ctrl-Break, with BREAK ON, neither ends the decoy nor reaches the
         # editor, at the prompt, mid-line or on the blank screen, and the
         # BIOS break flag is clear afterwards. (The 0000h key the BIOS leaves
