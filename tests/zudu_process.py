@@ -31,18 +31,24 @@ def state(pid):
     return fields[1] if fields else None
 
 
-def decoy_on(terminal):
-    """The pid of the zudu running on the terminal (a path such as
-    /dev/pts/3), or None: not its guard, a zudu whose parent is the decoy."""
-    device = os.stat(terminal).st_rdev
-    minor = os.minor(device)
-    tty_nr = (minor & 0xFF) | (os.major(device) << 8) | ((minor & ~0xFF) << 12)
+def environment(pid):
+    """The process's environment as a list of NAME=value, empty when it
+    cannot be read (gone, or another user's)."""
+    try:
+        with open("/proc/%d/environ" % pid, "rb") as environ:
+            return environ.read().decode(errors="replace").split("\0")
+    except (FileNotFoundError, ProcessLookupError, PermissionError):
+        return []
+
+
+def decoy_at_home(home):
+    """The pid of the zudu running with HOME set to `home`, or None: not its
+    guard, a zudu whose parent is the decoy."""
     zudus = {}
     for entry in os.listdir("/proc"):
         fields = stat_fields(int(entry)) if entry.isdigit() else None
-        # Fields: name, state, parent, group, session, terminal.
-        if fields and fields[0] == "zudu" and int(fields[5]) == tty_nr:
-            zudus[int(entry)] = int(fields[2])
+        if fields and fields[0] == "zudu" and "HOME=" + home in environment(int(entry)):
+            zudus[int(entry)] = int(fields[2])  # its parent
     decoys = [pid for pid, parent in zudus.items() if parent not in zudus]
     return decoys[0] if len(decoys) == 1 else None
 
