@@ -9,7 +9,9 @@ answers the INT 2Fh AX=1600h check with 0003h), clears the screen and runs
 ZUDU with echo on, as if typed at C:\\DOS>. SAVE.COM then writes the record
 and DOSBox exits. The whole screen is compared, every row and every
 attribute, and the cursor, its shape, the return code and whether the
-speaker sounded.
+speaker sounded; and the break keys: DOS's extended break checking and the
+INT 1Bh vector are ZUDU's own while it waits for keys, and as they were
+before it ran when it has ended (and while VER runs), whichever way it ended.
 
     dosbox_scenarios.py --list
     dosbox_scenarios.py --run NAME --zudu ZUDU.COM --fixtures DIR [--dosbox PATH]
@@ -39,6 +41,8 @@ ESC = [(0x01, 27)]
 BACKSPACE = [(0x0E, 8)]
 TAB = [(0x0F, 9)]
 CTRL_C = [(0x2E, 3)]
+# The rig does what the BIOS does on Ctrl-Break (see rig.S).
+CTRL_BREAK = [(0xFE, 0)]
 UP = [(0x48, 0)]
 F1 = [(0x3B, 0)]
 
@@ -109,7 +113,8 @@ def help_screen(command):
 # column), return code). A scenario: `tail` of the ZUDU command, `keys`,
 # `env` (SET lines before the run), `windows` (the fixture installed),
 # `directory` (where ZUDU is started), `rig` (options of RIG.COM), `tone`
-# (the speaker sounds).
+# (the speaker sounds), `console` (False: ZUDU ends before it takes the
+# console, so it sets no mouse range).
 def scenarios(ver):
     help_cases = {
         "help_question_mark": "/?",
@@ -209,8 +214,16 @@ def scenarios(ver):
         # With a block too small for the program's stack, it ends at once with
         # exit status 0 and writes nothing.
         "too_little_memory": (
-            dict(rig="M"),
+            dict(rig="M", console=False),
             ["", "C:\\DOS>ZUDU"], (2, 0), 0),
+        # Ctrl-Break, with BREAK ON, neither ends the decoy nor reaches the
+        # editor, at the prompt, mid-line or on the blank screen, and the
+        # BIOS break flag is clear afterwards. (The 0000h key the BIOS leaves
+        # never reaches a program in DOSBox: the "x" wakes the screen.)
+        "ctrl_break": (
+            dict(rig="K", keys=CTRL_BREAK + text_keys("di") + CTRL_BREAK + text_keys("r") + ENTER
+                 + ESC + CTRL_BREAK + text_keys("x") + line("cd") + EXIT),
+            ["", "C:\\DOS>cd", "Invalid directory", ""], (3, 0), 0),
     }
     for name, tail in help_cases.items():
         rows, cursor = help_screen("C:\\DOS>ZUDU " + tail)
@@ -221,8 +234,16 @@ def scenarios(ver):
     # set here; the shell's own tests cover that rule.)
     for name, value in {"short": "abc", "long": "abcde", "not_printable": "ab\u00e9d"}.items():
         table["invalid_exit_code_" + name] = (
-            dict(env={"ZUDU_EXIT_CODE": value}),
+            dict(env={"ZUDU_EXIT_CODE": value}, console=False),
             ["", "C:\\DOS>ZUDU", INVALID_EXIT_CODE], (3, 0), 2)
+    # Every way out with BREAK ON before ZUDU: the exit code, the help, a
+    # refused exit code, the break handler, too little memory, and VER under
+    # Windows. (The others run with DOSBox's BREAK OFF.)
+    for name in ("startup_replaces_command_row", "help_question_mark", "invalid_exit_code_short",
+                 "break_during_startup", "too_little_memory", "windows_startup"):
+        scenario, rows, cursor, code = table[name]
+        table["break_on_" + name] = (
+            dict(scenario, rig=scenario.get("rig", "") + "K"), rows, cursor, code)
     return table
 
 
@@ -307,13 +328,25 @@ def run(name, zudu, fixtures, dosbox):
             return 1
         with open(record_path, "rb") as record_file:
             record = record_file.read()
-        return compare(record, rows, cursor, code, scenario.get("tone", False))
+        return compare(record, rows, cursor, code, scenario)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def compare(record, rows, cursor, code, tone):
-    if len(record) != ROWS * COLUMNS * 2 + 9:
+# What the rig and SAVE.COM add to the screen: cursor row and column, return
+# code, cursor shape before and at the end, speaker ticks; the break keys
+# (extended break checking, INT 1Bh vector) before ZUDU ran, at its first
+# wait for a key and at its VER (FFh: not seen); the mouse ranges set;
+# whether the memory cut ran on a stack it gave back; the break keys once
+# ZUDU has ended, and the BIOS break flag.
+RECORD_TAIL = "<BBBHHH" + "BI" * 3 + "HHHH" + "B" + "BIB"
+MOUSE_RANGES = (0, 639, 0, 199)
+NOT_SET = 0xFFFF
+
+
+def compare(record, rows, cursor, code, scenario):
+    tone = scenario.get("tone", False)
+    if len(record) != ROWS * COLUMNS * 2 + struct.calcsize(RECORD_TAIL):
         print("record of %d bytes" % len(record))
         return 1
     screen = [bytes(record[(r * COLUMNS + c) * 2] for c in range(COLUMNS)).decode("cp437")
@@ -327,8 +360,11 @@ def compare(record, rows, cursor, code, tone):
                             % (r, screen[r].rstrip(), expected[r].rstrip()))
     if attributes != {0x07}:
         failures.append("attributes other than 07h: %s" % sorted(attributes))
-    row, column, got_code, shape_before, shape_at_end, speaker_ticks = struct.unpack_from(
-        "<BBBHHH", record, ROWS * COLUMNS * 2)
+    (row, column, got_code, shape_before, shape_at_end, speaker_ticks, break_before,
+     vector_before, break_waiting, vector_waiting, break_at_ver, vector_at_ver,
+     *mouse_ranges, stack_given_back, break_after, vector_after,
+     bios_break_flag) = struct.unpack_from(
+        RECORD_TAIL, record, ROWS * COLUMNS * 2)
     if (row, column) != cursor:
         failures.append("cursor at %s, expected %s" % ((row, column), cursor))
     if got_code != code:
@@ -340,6 +376,30 @@ def compare(record, rows, cursor, code, tone):
     if (speaker_ticks > 0) != tone:
         failures.append("the speaker %s" % ("did not sound" if tone else
                                             "sounded for %d ticks" % speaker_ticks))
+    # The break keys: ZUDU's own while it waits for a key, given back as
+    # found around VER and whichever way it ends.
+    if "K" in scenario.get("rig", "") and break_before != 1:
+        failures.append("BREAK was not on before ZUDU ran")
+    if (break_after, vector_after) != (break_before, vector_before):
+        failures.append("after ZUDU: extended break checking %d, INT 1Bh %08Xh; before: %d, %08Xh"
+                        % (break_after, vector_after, break_before, vector_before))
+    if break_waiting != 0xFF and (break_waiting != 0 or vector_waiting == vector_before):
+        failures.append("while ZUDU waits: extended break checking %d, INT 1Bh %08Xh; before: %08Xh"
+                        % (break_waiting, vector_waiting, vector_before))
+    if break_at_ver != 0xFF and (break_at_ver, vector_at_ver) != (break_before, vector_before):
+        failures.append("at VER: extended break checking %d, INT 1Bh %08Xh; before: %d, %08Xh"
+                        % (break_at_ver, vector_at_ver, break_before, vector_before))
+    if scenario.get("windows") and scenario.get("env", {}).get("COMSPEC") != "" \
+            and break_at_ver == 0xFF:
+        failures.append("VER was not run")
+    if bios_break_flag & 0x80:
+        failures.append("the BIOS break flag is still set")
+    if stack_given_back:
+        failures.append("the memory block was cut down on a stack in the part given back")
+    ranges = tuple(mouse_ranges)
+    expected_ranges = MOUSE_RANGES if scenario.get("console", True) else (NOT_SET,) * 4
+    if ranges != expected_ranges:
+        failures.append("mouse ranges %s, expected %s" % (ranges, expected_ranges))
     if failures:
         print("\n".join(failures))
         print("screen:\n" + "\n".join("%2d|%s" % (r, row.rstrip()) for r, row in enumerate(screen)))

@@ -39,6 +39,13 @@ void BiosConsole::start() {
   // INT 33h 00h: reset the mouse driver; AX = FFFFh when one is installed.
   // The reset leaves the pointer hidden, and it is never shown.
   mousePresent_ = interrupt(int33h, 0x0000).ax() == 0xffff;
+  // INT 33h 07h and 08h: the horizontal range CX to DX and the vertical one,
+  // the 640 by 200 grid that mouseX and mouseY map, whatever range an
+  // earlier program left the driver in.
+  if (mousePresent_) {
+    interrupt(int33h, 0x0007, 0, 0, 639);
+    interrupt(int33h, 0x0008, 0, 0, 199);
+  }
 }
 
 void BiosConsole::readCursor() {
