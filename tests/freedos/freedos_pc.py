@@ -8,6 +8,7 @@ written. QEMU runs in a process group of its own and is killed by its PID
 whatever happens; every wait has a deadline and fails with the screen shown.
 """
 
+import ctypes
 import json
 import os
 import re
@@ -21,6 +22,9 @@ import wave
 
 ROWS, COLUMNS = 25, 80
 POLL_S = 0.02
+# The speaker as QEMU records it: a timer of 1 ms and a buffer of 5 ms keep
+# a tone's recorded length within a few ms of its length.
+AUDIO = "none,id=snd0,timer-period=1000,out.buffer-length=5000"
 
 # Characters as keys of the US layout: qcodes, with shift where needed.
 _UNSHIFTED = {" ": "spc", "\\": "backslash", "/": "slash", ".": "dot", "-": "minus",
@@ -53,12 +57,28 @@ class Failure(Exception):
     pass
 
 
+def _die_with_parent():
+    """In the child, before QEMU starts: a SIGKILL for QEMU when this
+    script ends in any way, a kill by a test runner's time-out included
+    (prctl PR_SET_PDEATHSIG)."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)
+
+
+def text_of(cells):
+    """The rows of a text screen's cells (character, attribute), and the set
+    of attributes."""
+    rows = [bytes(cells[(r * COLUMNS + c) * 2] for c in range(COLUMNS)).decode("cp437")
+            for r in range(ROWS)]
+    return rows, {cells[i] for i in range(1, ROWS * COLUMNS * 2, 2)}
+
+
+def shown(rows):
+    return "\n".join("%2d|%s" % (r, row.rstrip()) for r, row in enumerate(rows))
+
+
 class Screen:
     def __init__(self, cells, bda):
-        self.cells = cells
-        self.rows = [bytes(cells[(r * COLUMNS + c) * 2] for c in range(COLUMNS)).decode("cp437")
-                     for r in range(ROWS)]
-        self.attributes = {cells[i] for i in range(1, ROWS * COLUMNS * 2, 2)}
+        self.rows, self.attributes = text_of(cells)
         page = bda[0x62]
         self.cursor = (bda[0x51 + 2 * page], bda[0x50 + 2 * page])
         self.cursor_shape = bda[0x60] | bda[0x61] << 8
@@ -70,8 +90,7 @@ class Screen:
         return "\n".join(row.rstrip() for row in self.rows)
 
     def shown(self):
-        return "\n".join("%2d|%s" % (r, row.rstrip()) for r, row in enumerate(self.rows)) + \
-            "\ncursor at %s, shape %04Xh" % (self.cursor, self.cursor_shape)
+        return shown(self.rows) + "\ncursor at %s, shape %04Xh" % (self.cursor, self.cursor_shape)
 
     def find(self, pattern):
         """The first row, from the bottom, that matches `pattern`, and its match."""
@@ -81,6 +100,29 @@ class Screen:
                 return r, match
         return None, None
 
+
+
+class Zudu:
+    """ZUDU.COM as seen in the PC's memory: its first bytes tell its code,
+    the instructions behind its STI HLT where it idles waiting for a key."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            self.image = f.read()
+        self.idle_ips = {0x100 + match.end() for match in re.finditer(b"\xfb\xf4", self.image)}
+        if not self.idle_ips:
+            raise Failure("no STI HLT in %s" % path)
+
+    def waiting(self, pc, screen):
+        """ZUDU waits for a key: the keyboard buffer is empty and the
+        processor halts in ZUDU's own idle wait."""
+        if screen.keys_waiting:
+            return False
+        halted = pc.halted_at()
+        if halted is None or halted[1] not in self.idle_ips:
+            return False
+        base = halted[0] * 16
+        return pc.memory(base + 0x100, 32) == self.image[:32]
 
 
 class FreeDosPc:
@@ -112,14 +154,16 @@ class FreeDosPc:
 
     def start(self):
         socket_path = os.path.join(self.folder, "qmp.sock")
-        command = ["qemu-system-i386", "-accel", "tcg", "-m", "16", "-boot", "a", "-display", "none",
-                   "-no-reboot", "-nic", "none", "-monitor", "none", "-serial", "none",
+        command = ["qemu-system-i386", "-accel", "tcg", "-m", "16", "-boot", "a",
+                   "-display", "none", "-no-reboot", "-nic", "none", "-monitor", "none",
+                   "-serial", "none",
                    "-drive", "file=%s,if=floppy,index=0,format=raw" % self.image,
-                   "-audiodev", "none,id=snd0,timer-period=1000,out.buffer-length=5000", "-machine", "pcspk-audiodev=snd0",
+                   "-audiodev", AUDIO, "-machine", "pcspk-audiodev=snd0",
                    "-qmp", "unix:%s,server=on,wait=off" % socket_path]
         self.log = open(os.path.join(self.folder, "qemu.log"), "w")
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=self.log,
-                                        stderr=subprocess.STDOUT, start_new_session=True)
+                                        stderr=subprocess.STDOUT, start_new_session=True,
+                                        preexec_fn=_die_with_parent)
         deadline = time.monotonic() + 10
         while True:
             if self.process.poll() is not None:
@@ -156,7 +200,11 @@ class FreeDosPc:
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def __enter__(self):
-        self.start()
+        try:
+            self.start()
+        except BaseException:
+            self.remove()
+            raise
         return self
 
     def __exit__(self, *exception):
@@ -221,18 +269,18 @@ class FreeDosPc:
     def type(self, text):
         self.press(*keys_of(text))
 
-    def keys_delivered(self, deadline):
+    def keys_delivered(self, deadline, poll=POLL_S):
         """Returns once every key sent so far has reached the BIOS: a Scroll
         Lock sent behind them toggles its flag only after they are through,
         and puts nothing in the keyboard buffer."""
         before = self.screen().keyboard_flags & 0x10
         self.press(["scroll_lock"])
         self.wait(lambda screen: (screen.keyboard_flags & 0x10) != before,
-                  "the keys to reach the BIOS", deadline)
+                  "the keys to reach the BIOS", deadline, poll=poll)
 
     # Waiting.
 
-    def wait(self, condition, what, deadline, fail_if=None):
+    def wait(self, condition, what, deadline, fail_if=None, poll=POLL_S):
         """Polls the screen until `condition(screen)` holds; fails at the
         deadline, or at once when `fail_if(screen)` gives a reason."""
         while True:
@@ -246,7 +294,7 @@ class FreeDosPc:
                 raise Failure("timed out waiting for %s:\n%s" % (what, screen.shown()))
             if self.process.poll() is not None:
                 raise Failure("QEMU ended while waiting for %s:\n%s" % (what, self.qemu_log()))
-            time.sleep(POLL_S)
+            time.sleep(poll)
 
     # The speaker.
 

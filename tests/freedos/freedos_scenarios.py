@@ -8,7 +8,7 @@ SET, the Windows fixture, a directory), keeps the break settings with
 BRKSTATE S and runs ZUDU with echo on, as if typed at A:\\>. The keys are
 typed through the emulated keyboard controller, each burst only once ZUDU
 waits for a key again (halted in its own idle wait, the BIOS keyboard buffer
-empty). After ZUDU the batch echoes the errorlevel band and pauses; this
+empty). After ZUDU the batch echoes the errorlevel band and waits (WAITKEY); this
 script compares the screen ZUDU left, every row and attribute, the cursor,
 its shape, the return code and the tones the speaker played; then BRKSTATE C
 shows that the extended break setting and the INT 1Bh vector are back as
@@ -29,10 +29,14 @@ import struct
 import sys
 import time
 
+# The modules imported from the source tree leave no bytecode in it.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dos"))
 
-from freedos_pc import COLUMNS, ROWS, Failure, FreeDosPc, keys_of, sound  # noqa: E402
+import freedos_pc  # noqa: E402
+from freedos_pc import (COLUMNS, ROWS, Failure, FreeDosPc, Zudu, keys_of, shown,  # noqa: E402
+                        sound, text_of)
 from dosbox_scenarios import HELP_ROWS, INVALID_EXIT_CODE  # noqa: E402
 
 SKIPPED = 77
@@ -46,11 +50,15 @@ CTRL_C = [["ctrl", "c"]]
 CTRL_BREAK = [["ctrl", "pause"]]
 CTRL_S = [["ctrl", "s"]]
 
-# An 875 Hz tone within a few per cent; QEMU's audio timer gives lengths in
-# steps of about 10 ms, so the 60 ms tone, two clock ticks, measures 50 to
-# 117 ms.
+# An 875 Hz tone within a few per cent. The 60 ms tone lasts two clock ticks,
+# the first cut short: 55 to 110 ms, which QEMU's recording gives within a few
+# ms either way.
 TONE_HZ = (850, 900)
 TONE_S = (0.050, 0.117)
+# The monitor's commands hold the emulated PC up a little: polled every 20 ms
+# while a tone sounds, they draw it out by 10 to 15 ms. Where a tone is due,
+# the script looks less often.
+TONE_POLL_S = 0.1
 
 ERRORLEVEL = re.compile(r"^\[errorlevel (\d)\]\s*$")
 SETTINGS = re.compile(r"BREAK=(\d) INT1B=([0-9A-F:]{9}) BEFORE BREAK=(\d) INT1B=([0-9A-F:]{9})")
@@ -79,15 +87,20 @@ def listing(prompt):
 BLANK = []
 PROMPT_ON_ROW_1 = ["", "A:\\>"]
 DIR_ROWS = ["", "A:\\>dir"] + listing("A:\\>") + [""]
+# The help scrolls up from the row below the command, by one row at its end.
+HELP = ["A:\\>ZUDU /?"] + HELP_ROWS + [""]
+REFUSAL = ["", "A:\\>ZUDU", INVALID_EXIT_CODE]
 
 
-def scenario(keys=(), rows=(), cursor=(0, 0), code=0, setup=(), tail=None, cleanup=()):
+def scenario(keys=(), rows=(), cursor=(0, 0), code=0, setup=(), tail=None, cleanup=(),
+             breaking="1"):
     """One run of ZUDU: `setup` lines of the batch before it, its command
     `tail`, the `keys` (steps), and what it must leave: `rows` from row 0
     (the rest blank), the `cursor` (row, column) and the return `code`;
-    `cleanup` lines after it."""
+    `cleanup` lines after it. DOS's extended break checking is `breaking`
+    ("1": FreeDOS boots with BREAK ON) before ZUDU and after."""
     return dict(keys=list(keys), rows=list(rows), cursor=cursor, code=code, setup=list(setup),
-                tail=tail, cleanup=list(cleanup))
+                tail=tail, cleanup=list(cleanup), breaking=breaking)
 
 
 def screens_group():
@@ -123,10 +136,8 @@ def screens_group():
                   "Bad command or file name", ""], cursor=(6, 0)),
         "invalid_exit_code_refused": scenario(
             setup=["SET ZUDU_EXIT_CODE=abc"], cleanup=["SET ZUDU_EXIT_CODE="],
-            rows=["", "A:\\>ZUDU", INVALID_EXIT_CODE], cursor=(3, 0), code=2),
-        # The help scrolls up from the row below the command.
-        "help": scenario(
-            tail="/?", rows=["A:\\>ZUDU /?"] + HELP_ROWS + [""], cursor=(24, 0)),
+            rows=REFUSAL, cursor=(3, 0), code=2),
+        "help": scenario(tail="/?", rows=HELP, cursor=(24, 0)),
         # Esc in a half-typed line blanks the screen and hides the cursor;
         # the key that wakes it is swallowed; the prompt comes back on row 1
         # of the empty screen.
@@ -166,25 +177,32 @@ def break_group(state):
     and on the blank screen neither end nor pause the decoy: the next line
     still gets its answer and the exit code still ends it."""
     setup = ["BREAK " + state]
+    breaking = "1" if state == "ON" else "0"
     table = {}
     for key_name, key in (("ctrl_c", CTRL_C), ("ctrl_break", CTRL_BREAK), ("ctrl_s", CTRL_S)):
         places = {
             "at_the_prompt": [step(key, PROMPT_ON_ROW_1), step(line("dir"))],
             "mid_line": [step(keys_of("di"), ["", "A:\\>di"]), step(key, ["", "A:\\>di"]),
                          step(keys_of("r") + ENTER)],
-            # A break key wakes the screen like any other key, and is
-            # swallowed.
-            "blanked": [step(ESC, BLANK), step(key, PROMPT_ON_ROW_1), step(line("dir"))],
+            # Ctrl-C and Ctrl-S wake the screen like any other key, and are
+            # swallowed. Ctrl-Break brings ZUDU no key at all: the screen
+            # stays blank until the next one.
+            "blanked": [step(ESC, BLANK)] + (
+                [step(key, BLANK), step(keys_of("x"), PROMPT_ON_ROW_1)] if key == CTRL_BREAK
+                else [step(key, PROMPT_ON_ROW_1)]) + [step(line("dir"))],
         }
         for place, keys in places.items():
             table["%s_%s" % (key_name, place)] = scenario(
-                setup=setup, keys=keys + [step(EXIT)], rows=DIR_ROWS, cursor=(6, 0))
-    # The other ways out give the settings back too.
-    table["help"] = scenario(setup=setup, tail="/?", rows=["A:\\>ZUDU /?"] + HELP_ROWS + [""],
-                             cursor=(24, 0))
-    table["invalid_exit_code_refused"] = scenario(
-        setup=setup + ["SET ZUDU_EXIT_CODE=abc"], cleanup=["SET ZUDU_EXIT_CODE="],
-        rows=["", "A:\\>ZUDU", INVALID_EXIT_CODE], cursor=(3, 0), code=2)
+                setup=setup, keys=keys + [step(EXIT)], rows=DIR_ROWS, cursor=(6, 0),
+                breaking=breaking)
+    # The other ways out give the settings back too (with BREAK ON, as every
+    # scenario of the screens group shows).
+    if state == "OFF":
+        table["help"] = scenario(setup=setup, tail="/?", rows=HELP, cursor=(24, 0),
+                                 breaking=breaking)
+        table["invalid_exit_code_refused"] = scenario(
+            setup=setup + ["SET ZUDU_EXIT_CODE=abc"], cleanup=["SET ZUDU_EXIT_CODE="],
+            rows=REFUSAL, cursor=(3, 0), code=2, breaking=breaking)
     return table
 
 
@@ -194,7 +212,10 @@ def groups():
 
 
 def autoexec(scenarios):
-    lines = ["@echo off", "set PATH=A:\\FDOS;A:\\DOS", "prompt $P$G", "A:\\FIX\\EXITREC.COM"]
+    # QEMU draws out the first tone a machine plays by up to 20 ms: BEEP
+    # plays it before the machine reports ready.
+    lines = ["@echo off", "set PATH=A:\\FDOS;A:\\DOS", "prompt $P$G", "A:\\FIX\\EXITREC.COM",
+             "A:\\FIX\\BEEP.COM", "ECHO [ready]", "A:\\FIX\\WAITKEY.COM"]
     for name, s in scenarios:
         lines += ["CLS"] + s["setup"] + ["A:\\FIX\\BRKSTATE.COM S > NUL"]
         if "command" in s:
@@ -206,33 +227,11 @@ def autoexec(scenarios):
                   "IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 ECHO [errorlevel 1]",
                   "IF ERRORLEVEL 2 IF NOT ERRORLEVEL 3 ECHO [errorlevel 2]",
                   "IF ERRORLEVEL 3 ECHO [errorlevel 3]",
-                  "PAUSE > NUL", "A:\\FIX\\BRKSTATE.COM C", "PAUSE > NUL"] + s["cleanup"]
+                  "A:\\FIX\\WAITKEY.COM", "A:\\FIX\\BRKSTATE.COM C",
+                  "A:\\FIX\\WAITKEY.COM"] + s["cleanup"]
     lines.append("ECHO [done]")
     # The batch is in the PC's character set, its lines ended by CR LF.
     return ("\r\n".join(lines) + "\r\n").encode("cp437")
-
-
-class Zudu:
-    """What the script knows of ZUDU.COM's image: its first bytes, to tell
-    its code in memory, and where it halts when it waits for a key."""
-
-    def __init__(self, path):
-        with open(path, "rb") as f:
-            self.image = f.read()
-        self.idle_ips = {0x100 + match.end() for match in re.finditer(b"\xfb\xf4", self.image)}
-        if not self.idle_ips:
-            raise Failure("no STI HLT in %s" % path)
-
-    def waiting(self, pc, screen):
-        """ZUDU waits for a key: the keyboard buffer is empty and the
-        processor halts in ZUDU's own idle wait."""
-        if screen.keys_waiting:
-            return False
-        halted = pc.halted_at()
-        if halted is None or halted[1] not in self.idle_ips:
-            return False
-        base = halted[0] * 16
-        return pc.memory(base + 0x100, 32) == self.image[:32]
 
 
 def expected_screen(rows):
@@ -259,6 +258,7 @@ class Run:
         self.pc = pc
         self.zudu = zudu
         self.ver = ver
+        self.tones = []
 
     def deadline(self, seconds=STEP_S):
         return time.monotonic() + seconds
@@ -269,9 +269,12 @@ class Run:
                 return "ZUDU has ended"
         return None
 
-    def wait_for_zudu(self, what, seconds=STEP_S):
-        return self.pc.wait(lambda screen: self.zudu.waiting(self.pc, screen), what,
-                            self.deadline(seconds), fail_if=self.ended)
+    def wait_for_zudu(self, what, seconds=STEP_S, poll=freedos_pc.POLL_S):
+        """The screen once ZUDU waits for a key, read after it was seen
+        waiting: one read before might have caught it still writing."""
+        self.pc.wait(lambda screen: self.zudu.waiting(self.pc, screen), what,
+                     self.deadline(seconds), fail_if=self.ended, poll=poll)
+        return self.pc.screen()
 
     def record(self):
         """What EXITREC copied when the last program ended: the rows, the
@@ -281,13 +284,11 @@ class Run:
             raise Failure("EXITREC is not installed")
         offset, segment = struct.unpack_from("<HH", area, 2)
         data = self.pc.memory(segment * 16 + offset, ROWS * COLUMNS * 2 + 5)
-        rows = [bytes(data[(r * COLUMNS + c) * 2] for c in range(COLUMNS)).decode("cp437")
-                for r in range(ROWS)]
-        attributes = {data[i] for i in range(1, ROWS * COLUMNS * 2, 2)}
+        rows, attributes = text_of(data[:ROWS * COLUMNS * 2])
         column, row, code, start, end = data[ROWS * COLUMNS * 2:]
         return rows, attributes, (row, column), code, start << 8 | end
 
-    def scenario(self, s, first):
+    def scenario(self, s):
         pc = self.pc
         failures = []
         recording = pc.start_recording()
@@ -295,24 +296,24 @@ class Run:
         if "command" not in s:
             what = "ZUDU's first prompt"
             if s["keys"]:
-                screen = self.wait_for_zudu(what, BOOT_S if first else STEP_S)
+                screen = self.wait_for_zudu(what)
                 shape_before = screen.cursor_shape
             for number, (presses, rows, tone) in enumerate(s["keys"]):
                 failures += self.check_sound(recording, False, what)
                 recording = pc.start_recording()
+                poll = TONE_POLL_S if tone else freedos_pc.POLL_S
                 pc.press(*presses)
-                pc.keys_delivered(self.deadline())
+                pc.keys_delivered(self.deadline(), poll)
                 if number == len(s["keys"]) - 1:
                     break
                 what = "ZUDU to wait again after keys %d" % (number + 1)
-                screen = self.wait_for_zudu(what)
+                screen = self.wait_for_zudu(what, poll=poll)
                 if rows is not None:
                     self.check_intermediate(screen, with_ver(rows, self.ver), what)
                 failures += self.check_sound(recording, tone, what)
                 recording = pc.start_recording()
         stop = pc.wait(lambda screen: any(ERRORLEVEL.match(r) for r in screen.rows),
-                       "the errorlevel after the program", self.deadline(BOOT_S if first else
-                                                                         STEP_S))
+                       "the errorlevel after the program", self.deadline())
         failures += self.check_sound(recording, False, "the end")
         rows, attributes, cursor, code, shape = self.record()
         level = [int(ERRORLEVEL.match(r).group(1)) for r in stop.rows if ERRORLEVEL.match(r)][0]
@@ -339,12 +340,12 @@ class Run:
         pc.press(["spc"])
         settings = pc.wait(lambda screen: screen.find(SETTINGS)[0] is not None,
                            "BRKSTATE's comparison", self.deadline()).find(SETTINGS)[1]
-        if settings.group(1, 2) != settings.group(3, 4):
+        if settings.group(1, 2) != settings.group(3, 4) or settings.group(3) != s["breaking"]:
             failures.append("break settings after ZUDU: BREAK=%s INT 1Bh %s; before: BREAK=%s "
-                            "INT 1Bh %s" % settings.groups())
+                            "INT 1Bh %s; expected BREAK=%s"
+                            % (settings.groups() + (s["breaking"],)))
         if failures:
-            raise Failure("\n".join(failures) + "\nscreen at the end:\n" +
-                          "\n".join("%2d|%s" % (r, row.rstrip()) for r, row in enumerate(rows)))
+            raise Failure("\n".join(failures) + "\nscreen at the end:\n" + shown(rows))
         # On to the next scenario, whose CLS clears this one away.
         pc.press(["spc"])
         pc.wait(lambda screen: screen.find(SETTINGS)[0] is None or screen.find(r"^\[done\]")[0],
@@ -373,6 +374,7 @@ class Run:
         if found is None:
             return ["no tone before %s" % what]
         frequency, length = found
+        self.tones.append("%.0f Hz %.0f ms" % (frequency, length * 1000))
         if TONE_HZ[0] <= frequency <= TONE_HZ[1] and TONE_S[0] <= length <= TONE_S[1]:
             return []
         return ["before %s, a tone of %.0f Hz for %.0f ms, expected %d to %d Hz for %.0f to %.0f ms"
@@ -384,30 +386,39 @@ def run_group(name, zudu_path, fixtures, image, only=None):
     zudu = Zudu(zudu_path)
     table = [(n, s) for n, s in groups()[name].items() if not only or n in only]
     files = {"DOS\\ZUDU.COM": zudu_path, "GAMES\\README.TXT": b"games\r\n"}
-    for fixture in ("EXITREC.COM", "BRKSTATE.COM", "WINDOWS.COM"):
+    for fixture in ("EXITREC.COM", "BRKSTATE.COM", "WAITKEY.COM", "BEEP.COM", "WINDOWS.COM"):
         files["FIX\\" + fixture] = os.path.join(fixtures, fixture)
     failed = []
     ver = []
     remaining = table
     started = time.monotonic()
     machines = 0
+    tones = []
     while remaining:
         files["AUTOEXEC.BAT"] = autoexec(remaining)
         machines += 1
         with FreeDosPc(image, files, name) as pc:
             run = Run(pc, zudu, ver)
+            pc.wait(lambda screen: screen.find(r"^\[ready\]")[0] is not None, "the machine",
+                    time.monotonic() + BOOT_S)
+            pc.press(["spc"])
             done = 0
             for index, (scenario_name, s) in enumerate(remaining):
                 done = index + 1
                 try:
-                    run.scenario(s, index == 0)
+                    run.scenario(s)
                     print("ok   %s" % scenario_name)
                 except Failure as failure:
                     print("FAIL %s: %s" % (scenario_name, failure))
                     failed.append(scenario_name)
                     break
+                finally:
+                    tones += run.tones
+                    run.tones = []
             remaining = remaining[done:]
         sys.stdout.flush()
+    if tones:
+        print("tones measured: " + ", ".join(tones))
     print("%d scenarios on %d machine%s in %.1f s; %d failed%s"
           % (len(table), machines, "" if machines == 1 else "s", time.monotonic() - started,
              len(failed), (": " + ", ".join(failed)) if failed else ""))
