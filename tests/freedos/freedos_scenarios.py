@@ -278,15 +278,18 @@ class Run:
 
     def record(self):
         """What EXITREC copied when the last program ended: the rows, the
-        attributes, the cursor, the return code and the cursor shape."""
+        attributes, the cursor, the return code, the cursor shape and
+        whether that program was ZUDU."""
         area = self.pc.memory(0x4F0, 6)
         if area[0:1] != b"X":
             raise Failure("EXITREC is not installed")
         offset, segment = struct.unpack_from("<HH", area, 2)
-        data = self.pc.memory(segment * 16 + offset, ROWS * COLUMNS * 2 + 5)
-        rows, attributes = text_of(data[:ROWS * COLUMNS * 2])
-        column, row, code, start, end = data[ROWS * COLUMNS * 2:]
-        return rows, attributes, (row, column), code, start << 8 | end
+        size = ROWS * COLUMNS * 2
+        data = self.pc.memory(segment * 16 + offset, size + 5 + 16)
+        rows, attributes = text_of(data[:size])
+        column, row, code, start, end = data[size:size + 5]
+        was_zudu = data[size + 5:] == self.zudu.image[:16]
+        return rows, attributes, (row, column), code, start << 8 | end, was_zudu
 
     def scenario(self, s):
         pc = self.pc
@@ -315,13 +318,15 @@ class Run:
         stop = pc.wait(lambda screen: any(ERRORLEVEL.match(r) for r in screen.rows),
                        "the errorlevel after the program", self.deadline())
         failures += self.check_sound(recording, False, "the end")
-        rows, attributes, cursor, code, shape = self.record()
+        rows, attributes, cursor, code, shape, was_zudu = self.record()
         level = [int(ERRORLEVEL.match(r).group(1)) for r in stop.rows if ERRORLEVEL.match(r)][0]
         if "command" in s:
             # FreeCOM's VER, as the Windows scenarios expect it at the top.
             self.ver[:] = [row.rstrip() for row in rows[:cursor[0]]]
             if cursor[1] != 0 or not any(r.startswith("FreeCom version") for r in self.ver):
                 failures.append("no version text from VER:\n" + "\n".join(rows))
+        elif not was_zudu:
+            failures.append("ZUDU did not end with INT 21h 4Ch")
         else:
             failures += compare_rows(rows, with_ver(s["rows"], self.ver), "")
             expected_cursor = (s["cursor"][0] + (len(self.ver) - 1 if "ver" in s["rows"] else 0),
