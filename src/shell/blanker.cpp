@@ -8,9 +8,10 @@ namespace {
 // stood at blanking: a nudge of the desk does not wake the screen.
 constexpr int wakeDistance = 40;
 
-// Row 25, column 85: below and beyond the screen, where no cursor shows.
-constexpr int16_t parkedRow = 25;
-constexpr int16_t parkedColumn = 85;
+// Columns past the last one where the blanked screen parks the cursor, on
+// the row below the last: off the screen, where no cursor shows (row 25,
+// column 85 on 80 by 25).
+constexpr int16_t parkedColumnsPastTheEdge = 5;
 
 }  // namespace
 
@@ -18,7 +19,8 @@ void blankScreen(Decoy& decoy) {
   Console& console = decoy.console;
   console.setCursorVisible(false);
   console.clearScreen();
-  console.locate(parkedRow, parkedColumn);
+  console.locate(console.rowCount(),
+                 static_cast<int16_t>(console.columnCount() + parkedColumnsPastTheEdge));
 
   const int refX = console.mouseX();
   const int refY = console.mouseY();

@@ -34,9 +34,15 @@ Text readCommandLine(Console& console, int16_t column, int16_t row, const Text& 
   Key lastKey;
   const int16_t startColumn = console.cursorColumn();
 
-  // The last character lands in column 77 at most, so the cursor never
-  // passes column 78. A start at column 79 or beyond leaves a negative room.
-  if (maxLength + startColumn > 77) maxLength = static_cast<int16_t>(78 - startColumn);
+  // The last character lands two columns short of the right edge at most
+  // (column 77 of 80), so the cursor never reaches the last column and the
+  // line never wraps: Backspace always finds its character on this row. A
+  // start in the last two columns leaves a negative room. The room is fixed
+  // here for the whole line, whatever the screen does meanwhile.
+  const int16_t lastColumnForText = static_cast<int16_t>(console.columnCount() - 3);
+  if (maxLength + startColumn > lastColumnForText) {
+    maxLength = static_cast<int16_t>(lastColumnForText + 1 - startColumn);
+  }
 
   auto isBackspace = [&] { return lastKey.is(backspaceCode); };
   auto isEnter = [&] { return lastKey.is(enterCode); };

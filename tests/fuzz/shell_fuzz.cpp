@@ -1,9 +1,10 @@
 // Feeds the whole decoy, on the simulated PC, with random keys, extended
 // keys, mouse moves and clicks arriving at random times, and checks after
 // every console operation what a passer-by must never see: anything but
-// printable characters typed behind the prompt, the cursor past column 78
-// while a line is edited, the prompt changing, or the program ending without
-// the exit code on its last prompt row.
+// printable characters typed behind the prompt, the cursor in the last column
+// (past column 78 of 80) while a line is edited, the prompt changing, or the
+// program ending without the exit code on its last prompt row. The screen's
+// size is one of the text modes a PC or a terminal offers.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -69,10 +70,14 @@ class CheckingConsole final : public Console {
     pc_.locate(row, column);
     check();
   }
+  int16_t rowCount() override { return pc_.rowCount(); }
+  int16_t columnCount() override { return pc_.columnCount(); }
   int16_t cursorRow() override { return pc_.cursorRow(); }
   int16_t cursorColumn() override { return pc_.cursorColumn(); }
   void clearToLineEnd() override {
-    if (pc_.cursorRow() >= 0 && pc_.cursorRow() < screenRows) lastClearedRow_ = pc_.rowText(pc_.cursorRow());
+    if (pc_.cursorRow() >= 0 && pc_.cursorRow() < pc_.rowCount()) {
+      lastClearedRow_ = pc_.rowText(pc_.cursorRow());
+    }
     pc_.clearToLineEnd();
     check();
   }
@@ -97,9 +102,11 @@ class CheckingConsole final : public Console {
     if (decoy_ == nullptr || prompt_.isEmpty()) return;
     if (decoy_->promptText != prompt_) fail("the prompt text changed");
     if (!editing_) return;
-    if (pc_.cursorRow() == promptRow_ && pc_.cursorColumn() > 78) fail("the cursor passed column 78");
-    if (promptRow_ < 0 || promptRow_ >= screenRows) return;
-    for (int16_t column = promptEnd_; column < screenColumns; ++column) {
+    if (pc_.cursorRow() == promptRow_ && pc_.cursorColumn() > pc_.columnCount() - 2) {
+      fail("the cursor reached the last column while a line was edited");
+    }
+    if (promptRow_ < 0 || promptRow_ >= pc_.rowCount()) return;
+    for (int16_t column = promptEnd_; column < pc_.columnCount(); ++column) {
       const uint8_t c = pc_.cell(promptRow_, column).character;
       if (c < 32 || c > 126) fail("a non-printable character behind the prompt");
     }
@@ -137,7 +144,14 @@ Key keyFrom(ByteReader& input) {
 
 void runOne(const uint8_t* data, size_t size) {
   ByteReader input(data, size);
-  SimulatedPc pc;
+  struct Geometry {
+    int16_t rows, columns;
+  };
+  static const Geometry geometries[] = {{25, 80}, {25, 40}, {50, 80}, {20, 60}, {43, 132}};
+  // Taken from the last byte, so that a seed's script reads the same on
+  // every geometry but one byte.
+  const Geometry geometry = geometries[size == 0 ? 0 : data[size - 1] % 5];
+  SimulatedPc pc(geometry.rows, geometry.columns);
 
   static const char* const directories[] = {"C:\\", "C:\\DOS", "D:\\GAMES\\TEST", "",
                                             "C:\\A2345678\\B2345678\\C2345678\\D2345678\\E2345678\\F2345678\\G234567"};
@@ -152,8 +166,8 @@ void runOne(const uint8_t* data, size_t size) {
                       static_cast<int16_t>(input.nextWord() % mouseGridHeight));
   // Earlier output above the cursor, as a real prompt leaves it, graphics
   // characters included; the rows below are blank.
-  const int16_t startRow = static_cast<int16_t>(input.next() % screenRows);
-  std::vector<std::string> earlier(startRow, std::string(80, '\xb0'));
+  const int16_t startRow = static_cast<int16_t>(input.next() % geometry.rows);
+  std::vector<std::string> earlier(startRow, std::string(geometry.columns, '\xb0'));
   pc.setScreen(earlier);
   pc.setCursor(startRow, 0);
 
@@ -195,6 +209,8 @@ void runOne(const uint8_t* data, size_t size) {
   if (help) return;
   std::string expected(decoy.promptText.data(), decoy.promptText.length());
   expected += "####";
+  // A prompt too wide for the screen wraps, and only its last row is erased.
+  if (static_cast<int>(expected.size()) > geometry.columns - 2) return;
   if (console.lastClearedRow() != expected) {
     std::fprintf(stderr, "last prompt row: \"%s\"\n", console.lastClearedRow().c_str());
     fail("ended without the exit code on the prompt row");

@@ -5,10 +5,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+// openpty(3): <pty.h> on Linux, <util.h> on macOS and the BSDs but FreeBSD.
+#if __has_include(<pty.h>)
+#include <pty.h>
+#elif __has_include(<libutil.h>)
+#include <libutil.h>
+#else
+#include <util.h>
+#endif
 
 #include <memory>
 #include <string>
@@ -76,9 +84,11 @@ class ConsoleOnPty : public ::testing::Test {
     }
   }
 
-  // Waits as the blanker does until the mouse has moved from 0,0.
-  void waitForMouse() {
-    while (console_->mouseX() == 0 && console_->mouseY() == 0) {
+  // Waits as the blanker does until a button shows, and returns them.
+  uint16_t waitForButtons() {
+    for (;;) {
+      const uint16_t buttons = console_->mouseButtons();
+      if (buttons != 0) return buttons;
       console_->waitForInput();
       console_->pollKey();
     }

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """zudu end to end inside tmux, a real terminal: each test starts its own tmux
-server on a private socket, runs zudu from a shell in an 80 by 25 pane, types
-with send-keys (mouse reports with send-keys -H), and reads the screen with
-capture-pane. Every wait polls for the expected screen up to a deadline, so a
+server on a private socket, runs zudu from a shell in a pane (80 by 25 unless
+the test says otherwise; for some tests the shell runs inside GNU screen in
+that pane), types with send-keys (mouse reports and other raw bytes with
+send-keys -H), and reads the screen with capture-pane. Every wait polls for the expected screen up to a deadline, so a
 loaded machine makes a test slower, not wrong.
 
     tmux_e2e.py --zudu build/zudu [test_name ...]
@@ -30,20 +31,38 @@ class Failure(Exception):
 
 
 class Pane:
-    """One tmux server with one 80x25 pane running a plain shell in /."""
+    """One tmux server with one pane (80x25 unless told) running a plain
+    shell in /, or that shell inside another program (GNU screen)."""
 
-    def __init__(self, zudu):
+    def __init__(self, zudu, columns=COLUMNS, rows=ROWS, inside=()):
         self.zudu = os.path.abspath(zudu)
+        self.columns, self.rows = columns, rows
         self.dir = tempfile.mkdtemp(prefix="zudu-e2e-")
+        self.prepare()
         self.socket = "zudu-e2e-%d-%s" % (os.getpid(), os.path.basename(self.dir))
-        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(COLUMNS), "-y", str(ROWS),
-                  "env", "-i", "PATH=/usr/bin:/bin", "TERM=screen", "HOME=" + self.dir, "PS1=$ ",
-                  "bash", "--norc", "--noprofile")
+        self.bell_log = os.path.join(self.dir, "bells")
+        # The shell's environment is a clean one, but for TMUX, which tmux
+        # gives every pane.
+        shell = ('exec env -i PATH=/usr/bin:/bin TERM=screen HOME="$0" PS1="\\$ " TMUX="$TMUX" '
+                 + " ".join(map(shlex.quote, inside)) + ' bash --norc --noprofile')
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y", str(rows),
+                  "sh", "-c", shell, self.dir)
         # A lone Esc must reach zudu at once, not after tmux's own wait.
         self.tmux("set-option", "-s", "escape-time", "0")
+        # Each bell the pane rings, one line in the log.
+        self.tmux("set-option", "-g", "bell-action", "any")
+        self.tmux("set-hook", "-g", "alert-bell", "run-shell 'echo >> %s'" % self.bell_log)
         self.wait_for(lambda s: s[0].startswith("$"), "the shell's prompt")
         self.type_line("cd / && clear")
         self.wait_for(lambda s: s[0] == "$" and all(not row for row in s[1:]), "a cleared pane")
+
+    def clear(self):
+        """Clears the pane from the shell, leaving its prompt on row 0."""
+        self.type_line("clear")
+        self.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+
+    def prepare(self):
+        """What the shell's home needs before the pane starts."""
 
     def tmux(self, *arguments, check=True):
         result = subprocess.run(["tmux", "-L", self.socket] + list(arguments),
@@ -81,7 +100,7 @@ class Pane:
         rows = self.tmux("capture-pane", "-p", "-t", "0").split("\n")
         if rows and rows[-1] == "":
             rows.pop()  # the final line end
-        rows += [""] * (ROWS - len(rows))
+        rows += [""] * (self.rows - len(rows))
         return [row.rstrip() for row in rows]
 
     def wait_for_terminal_size(self, columns, rows):
@@ -96,11 +115,42 @@ class Pane:
             time.sleep(0.02)
         time.sleep(QUIET)
 
+    def resize(self, columns, rows):
+        """Resizes the window and waits until the pane's terminal has the
+        size: by then its foreground programs have had SIGWINCH."""
+        self.tmux("resize-window", "-t", "0", "-x", str(columns), "-y", str(rows))
+        self.columns, self.rows = columns, rows
+        tty = self.tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+        deadline = time.monotonic() + DEADLINE
+        while subprocess.run(["stty", "-F", tty, "size"], capture_output=True,
+                             text=True).stdout.split() != [str(rows), str(columns)]:
+            check(time.monotonic() < deadline, "the terminal never became %dx%d" % (columns, rows))
+            time.sleep(0.02)
+
+    def bells(self):
+        if not os.path.exists(self.bell_log):
+            return 0
+        with open(self.bell_log) as log:
+            return log.read().count("\n")
+
+    def wait_for_bells(self, count, what):
+        deadline = time.monotonic() + DEADLINE
+        while self.bells() < count:
+            if time.monotonic() > deadline:
+                raise Failure("no bell for %s (%d heard)" % (what, self.bells()))
+            time.sleep(0.02)
+        check(self.bells() == count, "%d bells for %s, not %d" % (self.bells(), what, count))
+
     def screen_line_ends_with_prompt(self):
         """True when the cursor stands right behind a prompt."""
         row, column, _ = self.cursor()
         screen = self.screen()
         return row < len(screen) and screen[row] == PROMPT and column == len(PROMPT)
+
+    def tty(self):
+        """The pane's terminal as ps and pkill name it: pts/3."""
+        path = self.tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+        return path[len("/dev/"):] if path.startswith("/dev/") else path
 
     def cursor(self):
         """(row, column, visible)"""
@@ -186,6 +236,37 @@ class Pane:
             raise Failure("stty -g differs after zudu")
 
 
+class ScreenPane(Pane):
+    """GNU screen in a tmux pane, the shell in screen's window. screen's
+    server is stopped by its pid."""
+
+    def __init__(self, zudu, columns=COLUMNS, rows=ROWS):
+        self.session = "zudu-e2e-%d-%x" % (os.getpid(), id(self))
+        super().__init__(zudu, columns, rows,
+                         inside=("sh", "-c", 'SCREENDIR="$HOME/screens" exec screen -S "$0" "$@"',
+                                 self.session))
+
+    def prepare(self):
+        self.screen_dir = os.path.join(self.dir, "screens")
+        os.mkdir(self.screen_dir, 0o700)
+        with open(os.path.join(self.dir, ".screenrc"), "w") as rc:
+            # No banner, and no server left behind when the pane goes.
+            rc.write("startup_message off\nautodetach off\n")
+
+    def server_pid(self):
+        sockets = [name for name in os.listdir(self.screen_dir) if name.endswith(self.session)]
+        return int(sockets[0].split(".")[0]) if sockets else None
+
+    def close(self):
+        pid = self.server_pid()
+        if pid:
+            os.kill(pid, signal.SIGTERM)
+            deadline = time.monotonic() + DEADLINE
+            while time.monotonic() < deadline and os.path.exists("/proc/%d" % pid):
+                time.sleep(0.02)
+        super().close()
+
+
 def show(screen):
     return "\n".join("%2d|%s" % (number, row) for number, row in enumerate(screen))
 
@@ -217,9 +298,10 @@ def test_starts_on_the_command_row_and_ends_on_the_exit_code(pane):
     pane.keys("Enter")
     pane.ended(0)
     pane.wait_for_rows(["$ echo first", "first", ""], "the prompt row erased")
-    # The cursor waits at column 0 of the row above the erased prompt, where
-    # the real prompt comes back.
-    pane.wait_for_cursor(1, 0)
+    # The cursor goes to column 0 of the row above the erased prompt, and on
+    # with the line end DOS's interpreter writes before its prompt: the real
+    # prompt comes back on the erased row.
+    pane.wait_for_cursor(2, 0)
 
 
 def test_typing_and_editing(pane):
@@ -316,6 +398,191 @@ def test_a_click_wakes(pane):
         pane.wait_for_cursor(1, 4)
 
 
+def blanked(pane, what="a blank screen"):
+    return pane.wait_for(lambda s: all(not row for row in s), what)
+
+
+def woken(pane, what):
+    """The prompt alone, on row 1 of an empty screen."""
+    pane.wait_for(lambda s: s[1] == PROMPT and not s[0] and all(not r for r in s[2:]), what)
+    pane.wait_for_cursor(1, len(PROMPT))
+
+
+def test_a_click_before_esc_never_wakes(pane):
+    started(pane)
+    # A click to focus the window, then a line typed and Esc.
+    pane.mouse(30, 10, 0)
+    pane.mouse(30, 10, 0, release=True)
+    pane.text("dir")
+    pane.wait_for_rows([PROMPT + "dir"], "the typed line", first=2)
+    pane.keys("Escape")
+    pane.stays(blanked(pane), "a click made before Esc")
+    pane.text("x")
+    woken(pane, "waking by a key")
+    # A button held down while Esc is pressed wakes it at once.
+    pane.type_line("ver")
+    prompt_ready(pane, 4)
+    pane.mouse(30, 10, 2)
+    pane.keys("Escape")
+    woken(pane, "waking by the button held down")
+    pane.mouse(30, 10, 2, release=True)
+
+
+def test_the_first_mouse_report_is_no_move(pane):
+    # No report before Esc: the pointer's place is learnt from its first.
+    started(pane)
+    pane.keys("Escape")
+    blank = blanked(pane)
+    pane.mouse(50, 20)
+    pane.stays(blank, "the first report after blanking")
+    pane.mouse(53, 19)
+    pane.stays(blank, "three columns and one row from the first report")
+    pane.mouse(54, 20)
+    woken(pane, "four columns from the first report")
+
+
+def test_a_resize_while_blanked_or_mid_line(pane):
+    started(pane)
+    pane.mouse(40, 12)
+    pane.keys("Escape")
+    blanked(pane)
+    for columns, rows in ((60, 20), (100, 30)):
+        pane.resize(columns, rows)
+        pane.stays(blanked(pane, "a blank screen at %dx%d" % (columns, rows)),
+                   "the resting pointer after a resize to %dx%d" % (columns, rows))
+    pane.mouse(42, 12)  # two columns at 100: 20 units
+    pane.stays(blanked(pane), "two columns at the new size")
+    pane.text("x")
+    woken(pane, "waking at 100x30")
+    pane.text("cd ab")
+    pane.wait_for_rows([PROMPT + "cd ab"], "the start of the line", first=1)
+    pane.resize(60, 20)
+    pane.text("c")
+    pane.keys("BSpace")
+    pane.text("d")
+    pane.keys("Enter")
+    screen = pane.wait_for(lambda s: PROMPT + "cd abd" in s, "the line finished at 60x20")
+    row = screen.index(PROMPT + "cd abd")
+    pane.wait_for_rows([PROMPT + "cd abd", "Invalid directory", "", PROMPT],
+                       "the answer below the line", first=row)
+    pane.wait_for_cursor(row + 3, len(PROMPT))
+    # A line begun after the resize has the room of the new width.
+    pane.text("a" * 54)
+    full = pane.wait_for_rows([PROMPT + "a" * 54], "a full line at 60x20", first=row + 3)
+    pane.text("b")
+    pane.wait_for_bells(1, "a key on the full line")
+    pane.stays(full, "a key on the full line")
+    pane.keys("Enter")
+    prompt_ready(pane, row + 6)
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def test_keys_the_pc_lacks_are_still_keys(pane):
+    """xterm's Alt-x is o slash, Alt-c a tilde, Alt-p eth, Alt-u o tilde;
+    a terminal not speaking UTF-8 sends lone bytes."""
+    foreign = ["ø".encode(), "ã".encode(), "ð".encode(), "õ".encode(), "€".encode(), b"\xf8",
+               b"\xff"]
+    started(pane)
+    pane.text("a")
+    for key in foreign:
+        pane.raw(key)
+    pane.text("b")
+    pane.wait_for_rows([PROMPT + "ab"], "nothing of them on the line", first=2)
+    pane.wait_for_cursor(2, 6)
+    room = COLUMNS - 6
+    pane.text("c" * (room - 2))
+    full = pane.wait_for_rows([PROMPT + "ab" + "c" * (room - 2)], "a full line", first=2)
+    for number, key in enumerate(foreign, 1):
+        pane.raw(key)
+        pane.wait_for_bells(number, "%r on a full line" % key)
+    check(pane.screen() == full, "the full line changed:\n%s" % show(pane.screen()))
+    pane.keys("Enter")
+    prompt_ready(pane, 5)
+    for key in foreign:
+        pane.keys("Escape")
+        blanked(pane, "a blank screen before %r" % key)
+        pane.raw(key)
+        woken(pane, "waking by %r" % key)
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def short_session(pane):
+    """A prompt, an answer, a full line with its tone, Backspace back to the
+    prompt, Esc and a key, the exit code."""
+    started(pane)
+    pane.type_line("cd x")
+    pane.wait_for_rows([PROMPT + "cd x", "Invalid directory", "", PROMPT], "an answer", first=2)
+    # The line stops two columns short of the right edge, and at 78.
+    room = min(78, pane.columns - 2 - len(PROMPT))
+    pane.text("a" * room)
+    full = pane.wait_for_rows([PROMPT + "a" * room], "a full line", first=5)
+    pane.wait_for_cursor(5, len(PROMPT) + room)
+    pane.text("b")
+    pane.wait_for_bells(1, "a key on a full line")
+    pane.stays(full, "a key on a full line")
+    pane.keys(*["BSpace"] * room)
+    pane.wait_for_rows([PROMPT, ""], "Backspace back to the prompt", first=5)
+    pane.wait_for_cursor(5, len(PROMPT))
+    pane.keys("Escape")
+    blanked(pane)
+    pane.text("x")
+    woken(pane, "waking by a key")
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def test_a_session_at_60_by_20(zudu):
+    in_a_pane(Pane(zudu, 60, 20), short_session)
+
+
+def test_a_session_at_80_by_24(zudu):
+    in_a_pane(Pane(zudu, 80, 24), short_session)
+
+
+def test_a_session_at_200_by_60(zudu):
+    in_a_pane(Pane(zudu, 200, 60), short_session)
+
+
+def in_a_pane(pane, session):
+    try:
+        session(pane)
+    finally:
+        pane.close()
+
+
+def test_under_gnu_screen(zudu):
+    in_a_pane(ScreenPane(zudu), session_under_screen)
+
+
+def session_under_screen(pane):
+    """screen holds a lone Esc back for as long as the mouse is reported."""
+    test_esc_blanks_and_a_key_wakes(pane)
+    pane.keys("C-c")  # ends the wrapper's sleep
+    pane.wait_for(lambda s: any(row.startswith("$") for row in s), "the shell again")
+    pane.type_line("clear")
+    pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+    pane.start()
+    prompt_ready(pane, 0)
+    # The mouse wakes the screen, and Esc blanks it again at once after.
+    for name in ("after a start", "after a wake by the mouse"):
+        pane.keys("Escape")
+        blank = blanked(pane, "a blank screen %s" % name)
+        pane.mouse(20, 10)
+        pane.stays(blank, "the first report %s" % name)
+        pane.mouse(23, 11)
+        pane.stays(blank, "three columns and a row %s" % name)
+        pane.mouse(25, 10)
+        woken(pane, "waking by a move %s" % name)
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
 def test_break_keys_do_nothing(pane):
     started(pane)
     screen = pane.screen()
@@ -338,15 +605,15 @@ def test_sigint_from_outside_prints_break(pane):
     pane.wait_for_rows([PROMPT + "dir"], "the typed line", first=2)
     os.kill(pane.pid(), signal.SIGINT)
     pane.ended(0)
-    pane.wait_for_rows([PROMPT + "dir", "Break", ""], "Break below the prompt", first=2)
-    pane.wait_for_cursor(4, 0)
+    pane.wait_for_rows([PROMPT + "dir", "Break", "", ""], "Break below the prompt", first=2)
+    # Below it the line end of the interpreter's prompt.
+    pane.wait_for_cursor(5, 0)
 
 
 def test_ending_signals_restore_the_terminal(pane):
     # Each while the screen is blank: the cursor hidden and the mouse on.
     for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGSEGV):
-        pane.type_line("clear")
-        pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+        pane.clear()
         pane.start()
         prompt_ready(pane, 0)
         pane.keys("Escape")
@@ -406,17 +673,18 @@ def test_sigkill_leaves_the_guard_to_restore_the_terminal(pane):
 
 def test_help_screen(pane):
     for switch in ("/?", "   /h", "/H"):
-        pane.type_line("clear")
-        pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+        pane.clear()
         pane.start(switch)
         pane.ended(0)
         # The help starts below the command, with one blank row, and fills
-        # the 23 rows below it.
-        screen = pane.wait_for(lambda s: s[2].startswith("   ZUDU.COM v1.1"), "the help screen")
-        check(screen[0].startswith("$ ") and screen[1] == "", "the help's first rows: %r" % screen[:2])
-        check(screen[4] == "   Commands:  To start type: ZUDU <Enter>   To end: #### <Enter>",
-              "the commands row: %r" % screen[4])
-        check(screen[23].startswith("   Comments/Suggestions welcome:"), "the last row: %r" % screen[23])
+        # the 23 rows below it; the line end of the interpreter's prompt
+        # then scrolls the command off the top.
+        screen = pane.wait_for(lambda s: s[1].startswith("   ZUDU.COM v1.1"), "the help screen")
+        check(screen[0] == "", "the help's first row: %r" % screen[0])
+        check(screen[3] == "   Commands:  To start type: ZUDU <Enter>   To end: #### <Enter>",
+              "the commands row: %r" % screen[3])
+        check(screen[22].startswith("   Comments/Suggestions welcome:"), "the last row: %r" % screen[22])
+        check(screen[23] == "", "the row below the help: %r" % screen[23])
         pane.wait_for_cursor(24, 0)
         pane.keys("C-c")  # ends the wrapper's sleep
 
@@ -446,8 +714,189 @@ def test_refuses_to_run_in_the_background(pane):
     check(not any(PROMPT in row for row in pane.screen()), "a decoy prompt appeared")
 
 
-def run_without_tmux(zudu, environment, stdin):
-    return subprocess.run([zudu], env=dict(os.environ, **environment), stdin=stdin,
+def decoys_on(tty):
+    """The pids of the zudu processes running on a terminal (the decoy and
+    its guard); one that has ended but is not yet reaped does not count."""
+    result = subprocess.run(["ps", "-t", tty, "-o", "pid=,stat=,comm="], capture_output=True,
+                            text=True)
+    rows = [line.split() for line in result.stdout.splitlines()]
+    return [row[0] for row in rows if len(row) == 3 and row[2] == "zudu" and "Z" not in row[1]]
+
+
+def test_the_shell_prompt_lands_on_the_erased_prompt_row(pane):
+    """zudu run from the shell itself, below earlier output: after it the
+    shell writes its prompt wherever the cursor is, so zudu must leave it
+    where DOS's interpreter would write its own prompt."""
+    def break_from_outside():
+        pane.text("dir")
+        pane.wait_for_rows([PROMPT + "dir"], "the typed line", first=2)
+        subprocess.run(["pkill", "-INT", "-t", pane.tty(), "-x", "zudu"], check=True)
+
+    def earlier_output(rows):
+        return rows == ["$ echo first", "first"]
+
+    def break_below_the_line(rows):
+        return rows == ["$ echo first", "first", PROMPT + "dir", "Break", ""]
+
+    def help_then_a_blank_row(rows):
+        # The line end scrolled the first row off the top.
+        return (rows[0] == "" and rows[1].startswith("   ZUDU.COM v1.1") and
+                rows[22].startswith("   Comments/Suggestions welcome:") and rows[23] == "")
+
+    cases = [
+        # (name, tail, how it ends, what stands above the shell's prompt, its row)
+        ("the exit code", "", lambda: pane.type_line("####"), earlier_output, 2),
+        ("an interrupt", "", break_from_outside, break_below_the_line, 5),
+        ("the help", " /?", None, help_then_a_blank_row, 24),
+    ]
+    for name, tail, end, above, prompt_row in cases:
+        pane.clear()
+        pane.type_line("echo first")
+        pane.wait_for_rows(["$ echo first", "first", "$"], "the earlier output")
+        pane.type_line(pane.zudu + tail)
+        if end:
+            prompt_ready(pane, 2)
+            end()
+        screen = pane.wait_for(lambda s: s[prompt_row] == "$", "the shell's prompt (%s)" % name)
+        check(above(screen[:prompt_row]) and all(not row for row in screen[prompt_row + 1:]),
+              "the screen after %s:\n%s" % (name, show(screen)))
+        pane.wait_for_cursor(prompt_row, 2)
+        pane.type_line("echo status $?")
+        pane.wait_for(lambda s: "status 0" in s, "the status after %s" % name)
+
+
+def test_own_options_in_a_terminal(pane):
+    """--help and --version answer and end: no decoy starts and the shell's
+    prompt comes back; the help piped shows the rows it shows on the screen."""
+    for option, first_row in (("--help", "Usage:"), ("-h", "Usage:"), ("--version", "zudu 1.1.0")):
+        pane.clear()
+        pane.type_line("%s %s; echo status $?" % (pane.zudu, option))
+        screen = pane.wait_for(lambda s: any(row.startswith("status ") for row in s),
+                               "zudu %s ending" % option)
+        check(screen[1] == first_row and "status 0" in screen and not decoys_on(pane.tty()),
+              "zudu %s:\n%s" % (option, show(screen)))
+        if option != "--version":
+            check(any("man zudu" in row for row in screen), "no man page named:\n" + show(screen))
+    shown = []
+    for command in ("%s /?", "%s /? | cat"):
+        pane.clear()
+        pane.type_line(command % pane.zudu)
+        shown.append(pane.wait_for(lambda s: s[-1] == "$", "the shell after %r" % command))
+    # On the terminal the prompt's line end scrolled one row more.
+    check(shown[0][:23] == shown[1][1:24], "piped, the help differs:\n%s\n\n%s"
+          % (show(shown[0]), show(shown[1])))
+
+
+def test_own_options_need_no_terminal(zudu):
+    for option in ("--help", "-h"):
+        result = run_without_tmux(zudu, {}, subprocess.DEVNULL, option)
+        lines = result.stdout.decode().splitlines()
+        check(result.returncode == 0 and result.stderr == b"",
+              "%s: status %d, %r" % (option, result.returncode, result.stderr))
+        check(lines and lines[0] == "Usage:" and all(len(line) < 80 for line in lines),
+              "%s: %r" % (option, lines))
+        for part in ("ZUDU_EXIT_CODE", "####", "pkill -INT -t", "man zudu"):
+            check(any(part in line for line in lines), "%s: no %r in %r" % (option, part, lines))
+    result = run_without_tmux(zudu, {}, subprocess.DEVNULL, "--version")
+    check(result.returncode == 0 and result.stdout == b"zudu 1.1.0\n",
+          "--version: status %d, %r" % (result.returncode, result.stdout))
+    # The help screen as lines, with the exit code of the environment.
+    for environment, code in (({}, "####"), ({"ZUDU_EXIT_CODE": "ab1!"}, "ab1!")):
+        result = run_without_tmux(zudu, environment, subprocess.DEVNULL, "/?")
+        lines = result.stdout.decode().splitlines()
+        check(result.returncode == 0 and len(lines) == 23 and lines[0] == "" and
+              lines[1].startswith("   ZUDU.COM v1.1") and
+              lines[3] == "   Commands:  To start type: ZUDU <Enter>   To end: %s <Enter>" % code,
+              "/? piped: status %d, %r" % (result.returncode, lines))
+    # Every other tail is the decoy's, which needs a terminal.
+    for arguments in (["/help"], ["--help", "x"], ["-H"], ["/?", "/h"], ["/? "], ["--HELP"]):
+        result = run_without_tmux(zudu, {}, subprocess.DEVNULL, *arguments)
+        check(result.returncode == 2 and b"terminal" in result.stderr and result.stdout == b"",
+              "%r: status %d, %r" % (arguments, result.returncode, result.stdout))
+
+
+def run_on_a_bare_terminal(zudu, term, *arguments):
+    """Runs zudu on a pseudo-terminal of its own with TERM as given (None:
+    unset) until it ends; (status, its standard error's lines, the bytes it
+    wrote to the terminal)."""
+    master, slave = os.openpty()
+    environment = dict(os.environ)
+    environment.pop("TERM", None)
+    if term is not None:
+        environment["TERM"] = term
+    process = subprocess.Popen([zudu, *arguments], stdin=slave, stdout=slave,
+                               stderr=subprocess.PIPE, start_new_session=True, cwd="/",
+                               env=environment)
+    os.close(slave)
+    try:
+        error = process.communicate(timeout=DEADLINE)[1].decode().splitlines()
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        os.close(master)
+        raise Failure("TERM=%r: zudu started" % term)
+    written = b""
+    while select.select([master], [], [], 0)[0]:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:
+            break  # the slave closed: nothing more to read
+        if not chunk:
+            break
+        written += chunk
+    os.close(master)
+    return process.returncode, error, written
+
+
+def test_refuses_terminals_that_cannot_move_the_cursor(zudu):
+    """On a real pseudo-terminal, with TERM unset, empty or dumb: one line on
+    standard error, status 2, and not a byte to the terminal; the help
+    screen comes as plain lines."""
+    for term in (None, "", "dumb"):
+        status, error, written = run_on_a_bare_terminal(zudu, term)
+        check(status == 2, "TERM=%r: status %d" % (term, status))
+        check(len(error) == 1 and "TERM" in error[0] and len(error[0]) < 80,
+              "TERM=%r: %r" % (term, error))
+        check(written == b"", "TERM=%r: wrote %r to the terminal" % (term, written))
+        status, error, written = run_on_a_bare_terminal(zudu, term, "/?")
+        check(status == 0 and not error and b"\x1b" not in written and
+              written.count(b"\n") == 23 and b"   ZUDU.COM v1.1" in written,
+              "TERM=%r, /?: status %d, %r, %r" % (term, status, error, written))
+
+
+def test_the_emergency_advice_ends_only_that_terminals_decoy(pane):
+    """The advice of zudu --help, for one terminal, ends the decoy there and
+    its guard with it; a decoy on another terminal goes on."""
+    usage = subprocess.run([pane.zudu, "--help"], capture_output=True, text=True).stdout
+    advice = [line.strip() for line in usage.splitlines() if line.strip().startswith("pkill")]
+    check(len(advice) == 1 and "pts/3" in advice[0], "the advice: %r" % advice)
+    other = Pane(pane.zudu)
+    try:
+        for each in (pane, other):
+            each.type_line(each.zudu)
+            prompt_ready(each, 0)
+        deadline = time.monotonic() + DEADLINE
+        while len(decoys_on(pane.tty())) != 2 or len(decoys_on(other.tty())) != 2:
+            check(time.monotonic() < deadline, "no decoy and guard on each terminal")
+            time.sleep(0.02)
+        subprocess.run(shlex.split(advice[0].replace("pts/3", pane.tty())), check=True)
+        pane.wait_for_rows([PROMPT, "Break", "", "$"], "Break and the shell on the first terminal")
+        while decoys_on(pane.tty()):
+            check(time.monotonic() < deadline, "the guard stayed: %r" % decoys_on(pane.tty()))
+            time.sleep(0.02)
+        check(len(decoys_on(other.tty())) == 2, "the other decoy ended")
+        other.text("ver")
+        other.wait_for_rows([PROMPT + "ver"], "the other decoy still typing")
+        other.keys("Enter")
+        prompt_ready(other, 3)
+        other.type_line("####")
+        other.wait_for_rows(["$"], "the shell on the other terminal", first=3)
+    finally:
+        other.close()
+
+
+def run_without_tmux(zudu, environment, stdin, *arguments):
+    return subprocess.run([zudu, *arguments], env=dict(os.environ, **environment), stdin=stdin,
                           capture_output=True, timeout=DEADLINE)
 
 
@@ -457,6 +906,7 @@ def test_refusals_before_the_screen_is_touched(zudu):
         lines = result.stderr.decode().splitlines()
         check(result.returncode == 2, "exit code %r: status %d" % (value, result.returncode))
         check(len(lines) == 1 and "ZUDU_EXIT_CODE" in lines[0], "exit code %r: %r" % (value, lines))
+        check(len(lines[0]) < 80, "exit code %r: a line wider than the screen" % value)
         check(result.stdout == b"", "exit code %r: wrote %r" % (value, result.stdout))
     result = run_without_tmux(zudu, {}, subprocess.DEVNULL)
     lines = result.stderr.decode().splitlines()
@@ -481,7 +931,8 @@ def test_a_lost_terminal_ends_zudu(zudu):
     not spin."""
     master, slave = os.openpty()
     process = subprocess.Popen([zudu], stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
-                               start_new_session=True, cwd="/")
+                               start_new_session=True, cwd="/",
+                               env=dict(os.environ, TERM="xterm"))
     os.close(slave)
     output = read_until(master, b"\x1b[6n")
     os.write(master, b"\x1b[1;1R")

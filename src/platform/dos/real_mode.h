@@ -42,6 +42,7 @@ struct Registers {
   uint16_t cx() const { return static_cast<uint16_t>(dxcx); }
   uint16_t dx() const { return static_cast<uint16_t>(dxcx >> 16); }
   uint8_t al() const { return static_cast<uint8_t>(bxax); }
+  uint8_t bl() const { return static_cast<uint8_t>(bxax >> 16); }
   uint8_t dl() const { return static_cast<uint8_t>(dxcx >> 16); }
   uint8_t dh() const { return static_cast<uint8_t>(dxcx >> 24); }
 };

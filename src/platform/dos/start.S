@@ -122,6 +122,7 @@ processorMessageEnd:
         .globl  takeOverBreakKeys, giveBackBreakKeys
 takeOverBreakKeys:
         pushal
+        movb    $0, breakKeysGivenBack
         // INT 21h 3301h: set the extended break checking to DL.
         movw    $0x3301, %ax
         xorb    %dl, %dl
@@ -155,6 +156,7 @@ breakKeyEntry:
 
 giveBackBreakKeys:
         pushal
+        movb    $1, breakKeysGivenBack
         pushw   %ds
         movw    $0x251b, %ax
         ldsw    foundBreakKeyVector, %dx
@@ -168,14 +170,19 @@ giveBackBreakKeys:
 
 // INT 23h, the break handler. DOS calls it when it sees Ctrl-C or Ctrl-Break
 // during a service call, on the caller's stack and with the caller's
-// registers. On this program's own stack the break is the program's: end it
-// (zuduBreak). On another stack it came while the interpreter run for VER
-// was active, which inherited this vector: ignore it there (IRET lets DOS
-// go on). Ending the program from there would need this program's stack,
-// whose frames the VER call still has to return through.
+// registers. On this program's own stack, with the break keys taken over,
+// the break is the program's: end it (zuduBreak). On another stack it came
+// while the interpreter run for VER was active, which inherited this
+// vector: ignore it there (IRET lets DOS go on). Ending the program from
+// there would need this program's stack, whose frames the VER call still
+// has to return through. With the break keys given back (while DOS starts
+// that interpreter, and while the program ends) it is ignored too: DOS then
+// checks for a break typed ahead, which must not end the decoy either.
         .section .text.breakEntry, "ax", @progbits
         .globl  breakEntry
 breakEntry:
+        cmpb    $0, %cs:breakKeysGivenBack
+        jne     .Lnot_ours
         pushw   %ax
         pushw   %bx
         movw    %cs, %ax
@@ -347,3 +354,6 @@ foundBreakChecking:
         .byte   0
 foundBreakKeyVector:
         .long   0
+// 1 while the break keys are given back.
+breakKeysGivenBack:
+        .byte   0

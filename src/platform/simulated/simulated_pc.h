@@ -1,7 +1,7 @@
 // A PC in memory for the shell's tests: a text screen of any size (80 by 25
-// unless a test says otherwise) with the BIOS teletype rules, a scripted keyboard and mouse, a speaker log, a clock,
-// and the DOS side (directory, command tail, interpreter, probe, exit).
-// A test scripts what comes in and reads back what came out.
+// unless a test says otherwise) with the BIOS teletype rules, a scripted keyboard and mouse, a
+// speaker log, a clock, and the DOS side (directory, command tail, interpreter, probe, exit). A
+// test scripts what comes in and reads back what came out.
 #pragma once
 
 #include <stdint.h>
@@ -152,7 +152,9 @@ class SimulatedPc final : public Console, public DosServices {
   void deliver(const Event& event);
   void deliverDue();
 
-  Cell& at(int16_t row, int16_t column) { return cells_[static_cast<size_t>(row * columns_ + column)]; }
+  Cell& at(int16_t row, int16_t column) {
+    return cells_[static_cast<size_t>(row * columns_ + column)];
+  }
   const Cell& at(int16_t row, int16_t column) const {
     return cells_[static_cast<size_t>(row * columns_ + column)];
   }

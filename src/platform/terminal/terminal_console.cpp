@@ -1,11 +1,16 @@
 #include "platform/terminal/terminal_console.h"
 
 #include <errno.h>
-#include <linux/kd.h>
 #include <poll.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+// The Linux console's PC speaker (KDMKTONE); elsewhere the tone is BEL.
+#if ZUDU_HAVE_KDMKTONE
+#include <linux/kd.h>
+#endif
 
 #include "platform/terminal/pc_character_set.h"
 #include "platform/terminal/terminal_session.h"
@@ -30,8 +35,10 @@ constexpr char eraseScreen[] = "\x1b[H\x1b[2J";
 // DECTCEM: hide and show the cursor.
 constexpr char hideCursor[] = "\x1b[?25l";
 constexpr char showCursor[] = "\x1b[?25h";
-// Any-motion mouse tracking (1003) with SGR reports (1006).
-constexpr char mouseTrackingOn[] = "\x1b[?1003h\x1b[?1006h";
+// Any-motion mouse tracking (1003) and SGR reports (1006).
+constexpr char anyMotionTrackingOn[] = "\x1b[?1003h";
+constexpr char anyMotionTrackingOff[] = "\x1b[?1003l";
+constexpr char sgrMouseReports[] = "\x1b[?1006h";
 constexpr char bell[] = "\a";
 
 // How long the terminal may take to answer CSI 6n.
@@ -44,10 +51,36 @@ constexpr Milliseconds cursorQueryTimeout = 1000;
 constexpr size_t keyBufferLimit = 15;
 // One tick of the PC's clock, in microseconds: 65536 / 1193180 Hz.
 constexpr int64_t clockTickMicroseconds = 54925;
-// The PC's timer runs at 1193180 Hz; a tone's divisor is that over the pitch.
-constexpr uint32_t timerFrequency = 1193180;
 // Keeps a cursor that runs on and on off the screen within 16 bits.
 constexpr int farthestPosition = 30000;
+
+#if ZUDU_HAVE_KDMKTONE
+// KDGKBTYPE answers only on a real virtual console, where the PC speaker
+// can be played.
+bool canPlayTheSpeaker(int fd) {
+  int keyboardType = 0;
+  return ioctl(fd, KDGKBTYPE, &keyboardType) == 0;
+}
+
+// KDMKTONE: the PC speaker for `length` ms (high word) at the timer divisor
+// of the pitch (low word); it returns at once. The PC's timer runs at
+// 1193180 Hz; a tone's divisor is that over the pitch.
+bool playTheSpeaker(int fd, Milliseconds length, uint16_t frequencyHz) {
+  constexpr uint32_t timerFrequency = 1193180;
+  uint32_t divisor = timerFrequency / frequencyHz;
+  if (divisor > 0xFFFF) divisor = 0xFFFF;
+  const unsigned long tone = (static_cast<unsigned long>(length) << 16) | divisor;
+  return ioctl(fd, KDMKTONE, tone) == 0;
+}
+#else
+// No console speaker to play: the tone is the terminal's bell.
+bool canPlayTheSpeaker(int) {
+  return false;
+}
+bool playTheSpeaker(int, Milliseconds, uint16_t) {
+  return false;
+}
+#endif
 
 int16_t asWord(int value) {
   if (value > farthestPosition) return farthestPosition;
@@ -57,12 +90,15 @@ int16_t asWord(int value) {
 
 }  // namespace
 
+bool holdsEscWhileReportingTheMouse(const char* sty, const char* term, const char* tmux) {
+  if (sty != nullptr && sty[0] != '\0') return true;
+  const bool screenTerm = term != nullptr && strncmp(term, "screen", 6) == 0;
+  return screenTerm && (tmux == nullptr || tmux[0] == '\0');
+}
+
 TerminalConsole::TerminalConsole(int inputFd, int outputFd)
     : inputFd_(inputFd), outputFd_(outputFd) {
-  int keyboardType = 0;
-  // KDGKBTYPE answers only on a real virtual console, where the PC speaker
-  // can be played.
-  onVirtualConsole_ = ioctl(inputFd_, KDGKBTYPE, &keyboardType) == 0;
+  onVirtualConsole_ = canPlayTheSpeaker(inputFd_);
 }
 
 void TerminalConsole::start() {
@@ -180,6 +216,11 @@ void TerminalConsole::writeOutput() {
 }
 
 void TerminalConsole::flush() {
+  if (mouseOnlyWhileWatched_ && mouseTracked_) {
+    // Output: the mouse is no longer watched, and Esc must come at once.
+    output_ += anyMotionTrackingOff;
+    mouseTracked_ = false;
+  }
   bringCursorIntoStep();
   writeOutput();
 }
@@ -245,6 +286,7 @@ void TerminalConsole::readTerminalSize() {
   const bool known = ioctl(outputFd_, TIOCGWINSZ, &size) == 0;
   rows_ = known && size.ws_row > 0 ? size.ws_row : screenRows;
   columns_ = known && size.ws_col > 0 ? size.ws_col : screenColumns;
+  mouse_.resize(rows_, columns_);
 }
 
 bool TerminalConsole::askCursorPosition() {
@@ -292,9 +334,25 @@ void TerminalConsole::adoptSizeChange() {
 void TerminalConsole::enableMouseOnce() {
   if (mouseEnabled_) return;
   mouseEnabled_ = true;
-  output_ += mouseTrackingOn;
+  if (!mouseOnlyWhileWatched_) {
+    output_ += anyMotionTrackingOn;
+    mouseTracked_ = true;
+  }
+  output_ += sgrMouseReports;
+  // Undone on the way out, tracking or not.
   noteMouseTrackingOn();
   flush();
+}
+
+void TerminalConsole::watchMouse() {
+  enableMouseOnce();
+  if (mouseTracked_) return;
+  output_ += anyMotionTrackingOn;
+  mouseTracked_ = true;
+  // The pointer went unreported until now: its first report tells where it
+  // is, not how far it moved.
+  mouse_.forgetCell();
+  writeOutput();
 }
 
 bool TerminalConsole::pumpInput(int timeoutMs, int otherFd) {
@@ -335,6 +393,7 @@ void TerminalConsole::decode(const uint8_t* bytes, size_t count, Milliseconds no
   for (size_t index = 0; index < count; ++index) {
     TerminalEvent event;
     if (decoder_.push(bytes[index], now, event)) take(event);
+    if (decoder_.takeQueued(event)) take(event);
   }
 }
 
@@ -346,10 +405,7 @@ void TerminalConsole::take(const TerminalEvent& event) {
     case TerminalEvent::Kind::mouse:
       if (!mouseSeen_) noteMouseReportSeen();
       mouseSeen_ = true;
-      mouseRow_ = event.row;
-      mouseColumn_ = event.column;
-      buttonsPressed_ = static_cast<uint16_t>(buttonsPressed_ | (event.buttons & ~buttonsHeld_));
-      buttonsHeld_ = event.buttons;
+      mouse_.report(event.row, event.column, event.buttons);
       return;
     case TerminalEvent::Kind::cursorPosition:
       decoder_.setCursorQueryPending(false);
@@ -375,12 +431,17 @@ void TerminalConsole::handleSignals() {
     printNewLine();
     printText("Break");
     printNewLine();
-    endTerminalSession(0);
+    endProgram();
   }
   if (signalNumber != 0) {
     flush();
     endBySignal(signalNumber);
   }
+}
+
+void TerminalConsole::endProgram() {
+  printNewLine();
+  endTerminalSession(0);
 }
 
 void TerminalConsole::loseTerminal() {
@@ -394,6 +455,9 @@ Key TerminalConsole::pollKey() {
   if (keys_.empty()) return Key();
   const Key key = keys_.front();
   keys_.pop_front();
+  // Whatever watched the mouse has its key: a click made before it must not
+  // end the next watch.
+  mouse_.keyDelivered();
   return key;
 }
 
@@ -412,15 +476,8 @@ void TerminalConsole::playTone(uint16_t durationMs, uint16_t frequencyHz) {
   if (durationMs == 0) return;
   const int64_t ticks = durationMs / 55 + 1;
   const Milliseconds length = ticks * clockTickMicroseconds / 1000;
-  bool sounded = false;
-  if (onVirtualConsole_ && frequencyHz > 0) {
-    // KDMKTONE: the PC speaker for `length` ms (high word) at the timer
-    // divisor of the pitch (low word); it returns at once.
-    uint32_t divisor = timerFrequency / frequencyHz;
-    if (divisor > 0xFFFF) divisor = 0xFFFF;
-    const unsigned long tone = (static_cast<unsigned long>(length) << 16) | divisor;
-    sounded = ioctl(inputFd_, KDMKTONE, tone) == 0;
-  }
+  const bool sounded =
+      onVirtualConsole_ && frequencyHz > 0 && playTheSpeaker(inputFd_, length, frequencyHz);
   // Elsewhere the terminal's bell is the only tone there is.
   if (!sounded) output_ += bell;
   flush();
@@ -435,24 +492,18 @@ void TerminalConsole::playTone(uint16_t durationMs, uint16_t frequencyHz) {
 }
 
 int16_t TerminalConsole::mouseX() {
-  enableMouseOnce();
-  if (!mouseSeen_) return 0;
-  const int column = mouseColumn_ < columns_ ? mouseColumn_ : columns_ - 1;
-  return static_cast<int16_t>(column * mouseGridWidth / columns_);
+  watchMouse();
+  return mouse_.x();
 }
 
 int16_t TerminalConsole::mouseY() {
-  enableMouseOnce();
-  if (!mouseSeen_) return 0;
-  const int row = mouseRow_ < rows_ ? mouseRow_ : rows_ - 1;
-  return static_cast<int16_t>(row * mouseGridHeight / rows_);
+  watchMouse();
+  return mouse_.y();
 }
 
 uint16_t TerminalConsole::mouseButtons() {
-  enableMouseOnce();
-  const auto buttons = static_cast<uint16_t>(buttonsHeld_ | buttonsPressed_);
-  buttonsPressed_ = 0;
-  return buttons;
+  watchMouse();
+  return mouse_.takeButtons();
 }
 
 }  // namespace zudu
