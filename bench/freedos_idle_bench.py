@@ -3,7 +3,8 @@
 run on one machine: the CPU time of the emulator process over a few seconds
 at ZUDU's prompt, with the screen blanked, and at FreeCOM's own prompt once
 ZUDU has ended, as a share of one core, with the ratios to FreeCOM's prompt.
-Target: no more than 2% of a core at ZUDU's prompt and blanked.
+Target: no more than 2% of a core at ZUDU's prompt and blanked. The CPU time
+comes in the host's clock ticks of 10 ms: 0.2% of a core over 5 s.
 
     bench/freedos_idle_bench.py [--zudu build/dos/ZUDU.COM] [--image FLOPPY] [--idle 5]
 

@@ -215,7 +215,8 @@ class FreeDosPc:
             return f.read()
 
     def cpu_seconds(self):
-        """User and system CPU time of the emulator so far."""
+        """User and system CPU time of the emulator so far, all its threads,
+        those ended included, in the host's clock ticks (10 ms)."""
         with open("/proc/%d/stat" % self.process.pid) as f:
             fields = f.read().rpartition(")")[2].split()
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
