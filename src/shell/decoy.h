@@ -35,6 +35,9 @@ struct Decoy {
 // characters from 32 to 126, the last not a blank.
 bool isValidExitCode(const Text& code);
 
+// True for the command tails that show the help screen: "/H", "/h", "/?".
+bool isHelpSwitch(const Text& tail);
+
 // Start-up and prompt loop. Both return when the program is to end (after
 // the help screen or the exit code); the entry point then calls endProgram.
 void startDecoy(Decoy& decoy);

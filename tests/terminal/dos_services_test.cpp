@@ -1,5 +1,5 @@
 // The DOS side of a POSIX system: working directories as DOS paths, the
-// command tail made of the arguments, and the exit code setting.
+// command tail made of the arguments, and the command interpreter.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,7 +10,6 @@
 
 #include "console_on_pty.h"
 #include "platform/terminal/dos_path.h"
-#include "platform/terminal/exit_code_setting.h"
 #include "platform/terminal/posix_dos_services.h"
 
 namespace zudu {
@@ -18,40 +17,6 @@ namespace {
 
 std::string text(const Text& t) {
   return std::string(t.data(), t.length());
-}
-
-TEST(ShortDosName, ShortensNamesTheWayDosToolsDo) {
-  const struct {
-    const char* longName;
-    const char* dosName;
-  } cases[] = {
-      {"PROJECTS", "PROJECTS"},
-      {"projects", "PROJECTS"},
-      {"Documents", "DOCUME~1"},
-      {"games", "GAMES"},
-      {"notes.txt", "NOTES.TXT"},
-      {"README.markdown", "README~1.MAR"},
-      {"archive.tar.gz", "ARCHIV~1.GZ"},
-      {"my files", "MYFILE~1"},
-      {"a b", "AB~1"},
-      {".config", "CONFIG~1"},
-      {".ssh", "SSH~1"},
-      {"a+b", "A_B~1"},
-      {"x[1]", "X_1_~1"},
-      {"semi;colon", "SEMI_C~1"},
-      {"it's(ok)", "IT'S(OK)"},
-      {"tilde~", "TILDE~"},
-      {"caf\xc3\xa9", "CAF__~1"},
-      {"trailing.", "TRAILI~1"},
-      {"12345678", "12345678"},
-      {"123456789", "123456~1"},
-      {"x.abcd", "X~1.ABC"},
-      {"...", "_~1"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.longName);
-    EXPECT_EQ(shortDosName(c.longName), c.dosName);
-  }
 }
 
 TEST(DosPathForDirectory, MapsUnixAndWslPaths) {
@@ -84,28 +49,6 @@ TEST(DosPathForDirectory, MapsUnixAndWslPaths) {
   }
 }
 
-TEST(DosPathForDirectory, StopsAtTheDeepestAncestorWithinSixtyThreeCharacters) {
-  // Six names of eight characters and one of seven, with their
-  // separators, make 61 characters after "C:\".
-  std::string path;
-  for (int i = 0; i < 6; ++i) path += "/ABCDEFGH";
-  path += "/ABCDEFG";
-  const std::string sevenLevels = text(dosPathForDirectory(path, false));
-  EXPECT_EQ(sevenLevels.size(), 3 + 61u);
-
-  EXPECT_EQ(text(dosPathForDirectory(path + "/X", false)), sevenLevels + "\\X")
-      << "exactly 63 characters still fit";
-  EXPECT_EQ(text(dosPathForDirectory(path + "/XY", false)), sevenLevels) << "64 characters do not";
-  EXPECT_EQ(text(dosPathForDirectory(path + "/XY/Z", false)), sevenLevels)
-      << "nothing below a component that did not fit";
-
-  std::string deep;
-  for (int i = 0; i < 100; ++i) deep += "/a-very-long-directory-name";
-  const std::string mapped = text(dosPathForDirectory(deep, false));
-  EXPECT_LE(mapped.size(), 3 + longestDosDirectory);
-  EXPECT_EQ(mapped.substr(0, 12), "C:\\A-VERY~1\\");
-}
-
 TEST(CommandTail, JoinsTheArgumentsWithoutLeadingBlanks) {
   const struct {
     const char* name;
@@ -130,39 +73,6 @@ TEST(CommandTail, JoinsTheArgumentsWithoutLeadingBlanks) {
   const std::string longArgument(400, 'x');
   const char* longArguments[] = {"zudu", longArgument.c_str()};
   EXPECT_EQ(commandTailFromArguments(2, longArguments).length(), Text::capacity);
-}
-
-TEST(ExitCodeSetting, TakesTheEnvironmentOverTheBuildDefault) {
-  const std::string tooLong = "####" + std::string(300, 'x');
-  const struct {
-    const char* name;
-    const char* environment;
-    const char* buildDefault;
-    bool accepted;
-    const char* chosen;
-  } cases[] = {
-      {"build default", nullptr, "####", true, "####"},
-      {"environment wins", "ab12", "####", true, "ab12"},
-      {"blank inside", "a b!", "####", true, "a b!"},
-      {"leading blank", " abc", "####", true, " abc"},
-      {"tilde and space range ends", "~  !", "####", true, "~  !"},
-      {"empty value refused", "", "####", false, ""},
-      {"too short", "abc", "####", false, ""},
-      {"too long", "abcde", "####", false, ""},
-      {"trailing blank could never be typed", "abc ", "####", false, ""},
-      {"control character", "ab\tc", "####", false, ""},
-      {"non-ascii", "ab\xc3\xa9", "####", false, ""},
-      {"longer than a text holds", tooLong.c_str(), "####", false, ""},
-      {"a default that could not be typed", nullptr, "ab ", false, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Text chosen;
-    EXPECT_EQ(chooseExitCode(c.environment, c.buildDefault, chosen), c.accepted);
-    if (c.accepted) {
-      EXPECT_EQ(text(chosen), c.chosen);
-    }
-  }
 }
 
 // The interpreter of COMSPEC run by runShellCommand, played by a script.

@@ -102,6 +102,11 @@ class Pane:
         screen = self.screen()
         return row < len(screen) and screen[row] == PROMPT and column == len(PROMPT)
 
+    def tty(self):
+        """The pane's terminal as ps and pkill name it: pts/3."""
+        path = self.tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+        return path[len("/dev/"):] if path.startswith("/dev/") else path
+
     def cursor(self):
         """(row, column, visible)"""
         x, y, flag = self.tmux("display-message", "-p", "-t", "0",
@@ -217,9 +222,10 @@ def test_starts_on_the_command_row_and_ends_on_the_exit_code(pane):
     pane.keys("Enter")
     pane.ended(0)
     pane.wait_for_rows(["$ echo first", "first", ""], "the prompt row erased")
-    # The cursor waits at column 0 of the row above the erased prompt, where
-    # the real prompt comes back.
-    pane.wait_for_cursor(1, 0)
+    # The cursor goes to column 0 of the row above the erased prompt, and on
+    # with the line end DOS's interpreter writes before its prompt: the real
+    # prompt comes back on the erased row.
+    pane.wait_for_cursor(2, 0)
 
 
 def test_typing_and_editing(pane):
@@ -338,8 +344,9 @@ def test_sigint_from_outside_prints_break(pane):
     pane.wait_for_rows([PROMPT + "dir"], "the typed line", first=2)
     os.kill(pane.pid(), signal.SIGINT)
     pane.ended(0)
-    pane.wait_for_rows([PROMPT + "dir", "Break", ""], "Break below the prompt", first=2)
-    pane.wait_for_cursor(4, 0)
+    pane.wait_for_rows([PROMPT + "dir", "Break", "", ""], "Break below the prompt", first=2)
+    # Below it the line end of the interpreter's prompt.
+    pane.wait_for_cursor(5, 0)
 
 
 def test_ending_signals_restore_the_terminal(pane):
@@ -411,12 +418,14 @@ def test_help_screen(pane):
         pane.start(switch)
         pane.ended(0)
         # The help starts below the command, with one blank row, and fills
-        # the 23 rows below it.
-        screen = pane.wait_for(lambda s: s[2].startswith("   ZUDU.COM v1.1"), "the help screen")
-        check(screen[0].startswith("$ ") and screen[1] == "", "the help's first rows: %r" % screen[:2])
-        check(screen[4] == "   Commands:  To start type: ZUDU <Enter>   To end: #### <Enter>",
-              "the commands row: %r" % screen[4])
-        check(screen[23].startswith("   Comments/Suggestions welcome:"), "the last row: %r" % screen[23])
+        # the 23 rows below it; the line end of the interpreter's prompt
+        # then scrolls the command off the top.
+        screen = pane.wait_for(lambda s: s[1].startswith("   ZUDU.COM v1.1"), "the help screen")
+        check(screen[0] == "", "the help's first row: %r" % screen[0])
+        check(screen[3] == "   Commands:  To start type: ZUDU <Enter>   To end: #### <Enter>",
+              "the commands row: %r" % screen[3])
+        check(screen[22].startswith("   Comments/Suggestions welcome:"), "the last row: %r" % screen[22])
+        check(screen[23] == "", "the row below the help: %r" % screen[23])
         pane.wait_for_cursor(24, 0)
         pane.keys("C-c")  # ends the wrapper's sleep
 
@@ -446,8 +455,175 @@ def test_refuses_to_run_in_the_background(pane):
     check(not any(PROMPT in row for row in pane.screen()), "a decoy prompt appeared")
 
 
-def run_without_tmux(zudu, environment, stdin):
-    return subprocess.run([zudu], env=dict(os.environ, **environment), stdin=stdin,
+def decoys_on(tty):
+    """The pids of the zudu processes on a terminal (the decoy and its guard)."""
+    result = subprocess.run(["pgrep", "-t", tty, "-x", "zudu"], capture_output=True, text=True)
+    return result.stdout.split()
+
+
+def test_the_shell_prompt_lands_on_the_erased_prompt_row(pane):
+    """zudu run from the shell itself, below earlier output: after it the
+    shell writes its prompt wherever the cursor is, so zudu must leave it
+    where DOS's interpreter would write its own prompt."""
+    def break_from_outside():
+        pane.text("dir")
+        pane.wait_for_rows([PROMPT + "dir"], "the typed line", first=2)
+        subprocess.run(["pkill", "-INT", "-t", pane.tty(), "-x", "zudu"], check=True)
+
+    def earlier_output(rows):
+        return rows == ["$ echo first", "first"]
+
+    def break_below_the_line(rows):
+        return rows == ["$ echo first", "first", PROMPT + "dir", "Break", ""]
+
+    def help_then_a_blank_row(rows):
+        # The line end scrolled the first row off the top.
+        return (rows[0] == "" and rows[1].startswith("   ZUDU.COM v1.1") and
+                rows[22].startswith("   Comments/Suggestions welcome:") and rows[23] == "")
+
+    cases = [
+        # (name, tail, how it ends, what stands above the shell's prompt, its row)
+        ("the exit code", "", lambda: pane.type_line("####"), earlier_output, 2),
+        ("an interrupt", "", break_from_outside, break_below_the_line, 5),
+        ("the help", " /?", None, help_then_a_blank_row, 24),
+    ]
+    for name, tail, end, above, prompt_row in cases:
+        pane.type_line("clear")
+        pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+        pane.type_line("echo first")
+        pane.wait_for_rows(["$ echo first", "first", "$"], "the earlier output")
+        pane.type_line(pane.zudu + tail)
+        if end:
+            prompt_ready(pane, 2)
+            end()
+        screen = pane.wait_for(lambda s: s[prompt_row] == "$", "the shell's prompt (%s)" % name)
+        check(above(screen[:prompt_row]) and all(not row for row in screen[prompt_row + 1:]),
+              "the screen after %s:\n%s" % (name, show(screen)))
+        pane.wait_for_cursor(prompt_row, 2)
+        pane.type_line("echo status $?")
+        pane.wait_for(lambda s: "status 0" in s, "the status after %s" % name)
+
+
+def test_own_options_in_a_terminal(pane):
+    """--help and --version answer and end: no decoy starts and the shell's
+    prompt comes back; the help piped shows the rows it shows on the screen."""
+    for option, first_row in (("--help", "Usage:"), ("-h", "Usage:"), ("--version", "zudu 1.1.0")):
+        pane.type_line("clear")
+        pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+        pane.type_line("%s %s; echo status $?" % (pane.zudu, option))
+        screen = pane.wait_for(lambda s: any(row.startswith("status ") for row in s),
+                               "zudu %s ending" % option)
+        check(screen[1] == first_row and "status 0" in screen and not decoys_on(pane.tty()),
+              "zudu %s:\n%s" % (option, show(screen)))
+        if option != "--version":
+            check(any("man zudu" in row for row in screen), "no man page named:\n" + show(screen))
+    shown = []
+    for command in ("%s /?", "%s /? | cat"):
+        pane.type_line("clear")
+        pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+        pane.type_line(command % pane.zudu)
+        shown.append(pane.wait_for(lambda s: s[-1] == "$", "the shell after %r" % command))
+    # On the terminal the prompt's line end scrolled one row more.
+    check(shown[0][:23] == shown[1][1:24], "piped, the help differs:\n%s\n\n%s"
+          % (show(shown[0]), show(shown[1])))
+
+
+def test_own_options_need_no_terminal(zudu):
+    for option in ("--help", "-h"):
+        result = run_without_tmux(zudu, {}, subprocess.DEVNULL, option)
+        lines = result.stdout.decode().splitlines()
+        check(result.returncode == 0 and result.stderr == b"",
+              "%s: status %d, %r" % (option, result.returncode, result.stderr))
+        check(lines and lines[0] == "Usage:" and all(len(line) < 80 for line in lines),
+              "%s: %r" % (option, lines))
+        for part in ("ZUDU_EXIT_CODE", "####", "pkill -INT -t", "man zudu"):
+            check(any(part in line for line in lines), "%s: no %r in %r" % (option, part, lines))
+    result = run_without_tmux(zudu, {}, subprocess.DEVNULL, "--version")
+    check(result.returncode == 0 and result.stdout == b"zudu 1.1.0\n",
+          "--version: status %d, %r" % (result.returncode, result.stdout))
+    # The help screen as lines, with the exit code of the environment.
+    for environment, code in (({}, "####"), ({"ZUDU_EXIT_CODE": "ab1!"}, "ab1!")):
+        result = run_without_tmux(zudu, environment, subprocess.DEVNULL, "/?")
+        lines = result.stdout.decode().splitlines()
+        check(result.returncode == 0 and len(lines) == 23 and lines[0] == "" and
+              lines[1].startswith("   ZUDU.COM v1.1") and
+              lines[3] == "   Commands:  To start type: ZUDU <Enter>   To end: %s <Enter>" % code,
+              "/? piped: status %d, %r" % (result.returncode, lines))
+    # Every other tail is the decoy's, which needs a terminal.
+    for arguments in (["/help"], ["--help", "x"], ["-H"], ["/?", "/h"], ["/? "], ["--HELP"]):
+        result = run_without_tmux(zudu, {}, subprocess.DEVNULL, *arguments)
+        check(result.returncode == 2 and b"terminal" in result.stderr and result.stdout == b"",
+              "%r: status %d, %r" % (arguments, result.returncode, result.stdout))
+
+
+def test_refuses_terminals_that_cannot_move_the_cursor(zudu):
+    """On a real pseudo-terminal, with TERM unset, empty or dumb: one line on
+    standard error, status 2, and not a byte to the terminal."""
+    for term in (None, "", "dumb"):
+        master, slave = os.openpty()
+        environment = dict(os.environ)
+        environment.pop("TERM", None)
+        if term is not None:
+            environment["TERM"] = term
+        process = subprocess.Popen([zudu], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+                                   start_new_session=True, cwd="/", env=environment)
+        os.close(slave)
+        try:
+            error = process.communicate(timeout=DEADLINE)[1].decode().splitlines()
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            os.close(master)
+            raise Failure("TERM=%r: zudu started" % term)
+        written = b""
+        while select.select([master], [], [], 0)[0]:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break  # the slave closed: nothing more to read
+            if not chunk:
+                break
+            written += chunk
+        os.close(master)
+        check(process.returncode == 2, "TERM=%r: status %d" % (term, process.returncode))
+        check(len(error) == 1 and "TERM" in error[0] and len(error[0]) < 80,
+              "TERM=%r: %r" % (term, error))
+        check(written == b"", "TERM=%r: wrote %r to the terminal" % (term, written))
+
+
+def test_the_emergency_advice_ends_only_that_terminals_decoy(pane):
+    """The advice of zudu --help, for one terminal, ends the decoy there and
+    its guard with it; a decoy on another terminal goes on."""
+    usage = subprocess.run([pane.zudu, "--help"], capture_output=True, text=True).stdout
+    advice = [line.strip() for line in usage.splitlines() if line.strip().startswith("pkill")]
+    check(len(advice) == 1 and "pts/3" in advice[0], "the advice: %r" % advice)
+    other = Pane(pane.zudu)
+    try:
+        for each in (pane, other):
+            each.type_line(each.zudu)
+            prompt_ready(each, 0)
+        deadline = time.monotonic() + DEADLINE
+        while len(decoys_on(pane.tty())) != 2 or len(decoys_on(other.tty())) != 2:
+            check(time.monotonic() < deadline, "no decoy and guard on each terminal")
+            time.sleep(0.02)
+        subprocess.run(shlex.split(advice[0].replace("pts/3", pane.tty())), check=True)
+        pane.wait_for_rows([PROMPT, "Break", "", "$"], "Break and the shell on the first terminal")
+        while decoys_on(pane.tty()):
+            check(time.monotonic() < deadline, "the guard stayed: %r" % decoys_on(pane.tty()))
+            time.sleep(0.02)
+        check(len(decoys_on(other.tty())) == 2, "the other decoy ended")
+        other.text("ver")
+        other.wait_for_rows([PROMPT + "ver"], "the other decoy still typing")
+        other.keys("Enter")
+        prompt_ready(other, 3)
+        other.type_line("####")
+        other.wait_for_rows(["$"], "the shell on the other terminal", first=3)
+    finally:
+        other.close()
+
+
+def run_without_tmux(zudu, environment, stdin, *arguments):
+    return subprocess.run([zudu, *arguments], env=dict(os.environ, **environment), stdin=stdin,
                           capture_output=True, timeout=DEADLINE)
 
 
@@ -457,6 +633,7 @@ def test_refusals_before_the_screen_is_touched(zudu):
         lines = result.stderr.decode().splitlines()
         check(result.returncode == 2, "exit code %r: status %d" % (value, result.returncode))
         check(len(lines) == 1 and "ZUDU_EXIT_CODE" in lines[0], "exit code %r: %r" % (value, lines))
+        check(len(lines[0]) < 80, "exit code %r: a line wider than the screen" % value)
         check(result.stdout == b"", "exit code %r: wrote %r" % (value, result.stdout))
     result = run_without_tmux(zudu, {}, subprocess.DEVNULL)
     lines = result.stderr.decode().splitlines()
@@ -481,7 +658,8 @@ def test_a_lost_terminal_ends_zudu(zudu):
     not spin."""
     master, slave = os.openpty()
     process = subprocess.Popen([zudu], stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
-                               start_new_session=True, cwd="/")
+                               start_new_session=True, cwd="/",
+                               env=dict(os.environ, TERM="xterm"))
     os.close(slave)
     output = read_until(master, b"\x1b[6n")
     os.write(master, b"\x1b[1;1R")

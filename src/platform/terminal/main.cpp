@@ -1,10 +1,15 @@
 // zudu: the decoy DOS prompt in a terminal.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
-#include "build_settings.h"
-#include "platform/terminal/exit_code_setting.h"
+#include <string>
+
+#include "platform/host/build_settings.h"
+#include "platform/host/exit_code_setting.h"
+#include "platform/host/help_text.h"
+#include "platform/host/program_options.h"
 #include "platform/terminal/posix_dos_services.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_session.h"
@@ -15,25 +20,73 @@ namespace {
 // The status for a start refused before the screen is touched.
 constexpr int refusedStatus = 2;
 
+// What the usage says of this program.
+constexpr zudu::HostDetails terminalHost = {
+    "zudu",
+    "this terminal",
+    "From another terminal, as Ctrl-C would end a DOS program (pts/3 stands for\n"
+    "the decoy's terminal; ps -e -o pid,tty,comm | grep zudu lists them):\n"
+    "  pkill -INT -t pts/3 -x zudu\n",
+    "man zudu",
+};
+
+// Writes all of `text` to standard output: 0 when it got there, 1 when not.
+int writeToStandardOutput(const std::string& text) {
+  const bool written = fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  return fflush(stdout) == 0 && written ? 0 : 1;
+}
+
+// The decoy moves the cursor; TERM unset, empty or "dumb" names a terminal
+// that cannot (an editor's shell buffer, a serial line): its escape
+// sequences would arrive as garbage. Nullptr when TERM allows the decoy, or
+// else how TERM stands.
+const char* terminalThatCannotMoveTheCursor(const char* term) {
+  if (term == nullptr) return "not set";
+  if (term[0] == '\0') return "empty";
+  if (strcmp(term, "dumb") == 0) return "dumb";
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argumentCount, char** arguments) {
   using namespace zudu;
 
+  // The program's own options need no terminal: "zudu --help | less".
+  switch (programOption(argumentCount, arguments)) {
+    case ProgramOption::usage:
+      return writeToStandardOutput(usageText(terminalHost, builtInExitCode));
+    case ProgramOption::version:
+      return writeToStandardOutput(versionText(terminalHost.program, programVersion));
+    case ProgramOption::none:
+      break;
+  }
+
   // Refused before anything reaches the screen: a decoy whose exit code
   // cannot be typed could never be ended.
   Text exitCode;
   if (!chooseExitCode(getenv(exitCodeVariable), builtInExitCode, exitCode)) {
-    fprintf(stderr,
-            "zudu: %s must be exactly four printable ASCII characters (32 to 126), "
-            "the last not a blank\n",
-            exitCodeVariable);
+    fprintf(stderr, "zudu: %s\n", exitCodeRefusal);
     return refusedStatus;
+  }
+
+  const bool onTerminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  const char* unfitTerminal = terminalThatCannotMoveTheCursor(getenv("TERM"));
+  // The help screen moves no cursor: where there is no terminal to drive it
+  // is written as plain lines ("zudu /? | less").
+  if ((!onTerminal || unfitTerminal != nullptr) &&
+      isHelpSwitch(commandTailFromArguments(argumentCount, arguments))) {
+    return writeToStandardOutput(helpScreenText(exitCode));
   }
   // Without a terminal there is no screen for the decoy, and a decoy that
   // shows nothing would report a failure as success.
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+  if (!onTerminal) {
     fprintf(stderr, "zudu: standard input and standard output must be a terminal\n");
+    return refusedStatus;
+  }
+  if (unfitTerminal != nullptr) {
+    fprintf(stderr, "zudu: needs a terminal that can move its cursor (TERM is %s)\n",
+            unfitTerminal);
     return refusedStatus;
   }
   // A background job would take the raw mode from under the shell and its

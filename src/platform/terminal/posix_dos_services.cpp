@@ -159,7 +159,7 @@ uint16_t PosixDosServices::windowsInstallationCheck() {
 }
 
 void PosixDosServices::endProgram() {
-  endTerminalSession(0);
+  console_.endProgram();
 }
 
 }  // namespace zudu

@@ -375,12 +375,17 @@ void TerminalConsole::handleSignals() {
     printNewLine();
     printText("Break");
     printNewLine();
-    endTerminalSession(0);
+    endProgram();
   }
   if (signalNumber != 0) {
     flush();
     endBySignal(signalNumber);
   }
+}
+
+void TerminalConsole::endProgram() {
+  printNewLine();
+  endTerminalSession(0);
 }
 
 void TerminalConsole::loseTerminal() {

@@ -42,6 +42,12 @@ class TerminalConsole final : public Console {
   int16_t mouseY() override;
   uint16_t mouseButtons() override;
 
+  // Ends the program with status 0 as DOS's command interpreter goes on
+  // after a program: with the line end it writes before its prompt, so the
+  // shell's prompt lands where the interpreter's would, never over older
+  // text.
+  [[noreturn]] void endProgram();
+
   // For the DOS services: bytes a child printed, shown by the same rules as
   // printText.
   void printBytes(const char* bytes, size_t count);

@@ -1,4 +1,4 @@
-#include "platform/terminal/exit_code_setting.h"
+#include "platform/host/exit_code_setting.h"
 
 #include "shell/decoy.h"
 
