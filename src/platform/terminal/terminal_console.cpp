@@ -7,7 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "platform/terminal/pc_character_set.h"
+#include "platform/host/pc_character_set.h"
 #include "platform/terminal/terminal_session.h"
 
 namespace zudu {
