@@ -1,0 +1,326 @@
+#!/usr/bin/env python3
+"""zudu.exe end to end under Wine inside tmux. Wine gives a console program
+started from a terminal a console of the terminal's size and draws that
+console on the terminal, so capture-pane reads the console window. Each test
+starts its own tmux server on a private socket with one 80 by 25 pane that
+runs zudu.exe through a wrapper recording its exit status, types with
+send-keys and waits, up to a deadline, for the screen it expects; at the end
+it stops that tmux server by its pid. All tests share one Wine prefix.
+
+What Wine's terminal console cannot show, and the unit tests cover instead
+(console_input_test.cpp, windows_console_test.cpp):
+- the mouse: Wine reports no mouse events from a terminal;
+- a screen buffer taller than its window, with scroll-back above it: Wine's
+  terminal console is exactly as big as the terminal;
+- the tone: Wine's Beep makes no sound here;
+- Ctrl-Break, quick-edit mode and closing the window, which a terminal has
+  no way to send.
+Ctrl-C from the terminal reaches Wine as the terminal's interrupt, not as a
+key; that it ends nothing is checked here, that it arrives as character 3 on
+Windows by the unit tests.
+
+    wine_e2e.py --zudu build/windows/zudu.exe --prefix DIR [test_name ...]
+"""
+
+import argparse
+import os
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+DEADLINE = 30.0  # seconds any expected screen may take to appear (Wine starts slowly)
+ROWS, COLUMNS = 25, 80
+# Wine's drive Z: is the Unix root; under Windows the prompt names the
+# drive's WINDOWS directory whatever the current one is.
+PROMPT = "Z:\\WINDOWS>"
+# What Wine's cmd.exe prints for VER: a line end, then the version.
+VER_ROWS = ["", "Microsoft Windows 6.1.7601"]
+
+
+class Failure(Exception):
+    pass
+
+
+class Pane:
+    """One tmux server with one 80x25 pane that runs one Windows program."""
+
+    def __init__(self, prefix):
+        self.prefix = prefix
+        self.dir = tempfile.mkdtemp(prefix="zudu-wine-")
+        self.socket = "zudu-wine-%d-%s" % (os.getpid(), os.path.basename(self.dir))
+        self.server_pid = None
+
+    def tmux(self, *arguments, check=True):
+        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(arguments),
+                                capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise Failure("tmux %s: %s" % (" ".join(arguments), result.stderr.strip()))
+        return result.stdout
+
+    def start(self, program, *arguments, environment=()):
+        """Runs `program` under Wine in the pane, from this pane's folder; its
+        exit status goes to a file, then the pane holds still."""
+        wrapper = os.path.join(self.dir, "run")
+        with open(wrapper, "w") as script:
+            script.write("#!/bin/sh\ncd %s\n" % shlex.quote(self.dir) +
+                         "env WINEPREFIX=%s WINEDEBUG=-all %s wine %s %s\n"
+                         % (shlex.quote(self.prefix), " ".join(map(shlex.quote, environment)),
+                            shlex.quote(os.path.abspath(program)),
+                            " ".join(map(shlex.quote, arguments))) +
+                         'echo $? > %s\nexec sleep 600\n' % shlex.quote(self.path("status")))
+        os.chmod(wrapper, 0o755)
+        self.tmux("new-session", "-d", "-x", str(COLUMNS), "-y", str(ROWS), wrapper)
+        self.server_pid = int(self.tmux("display-message", "-p", "#{pid}").strip())
+
+    def close(self):
+        if self.server_pid:
+            try:
+                os.kill(self.server_pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    # Input.
+    def keys(self, *names):
+        """tmux key names: Enter, Escape, BSpace, C-c..."""
+        self.tmux("send-keys", "-t", "0", *names)
+
+    def text(self, literal):
+        self.tmux("send-keys", "-t", "0", "-l", literal)
+
+    # Output.
+    def screen(self):
+        rows = self.tmux("capture-pane", "-p", "-t", "0").split("\n")
+        if rows and rows[-1] == "":
+            rows.pop()  # the final line end
+        rows += [""] * (ROWS - len(rows))
+        return [row.rstrip() for row in rows]
+
+    def cursor(self):
+        """(row, column, visible)"""
+        x, y, flag = self.tmux("display-message", "-p", "-t", "0",
+                               "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
+        return int(y), int(x), flag == "1"
+
+    def wait_for(self, predicate, what):
+        deadline = time.monotonic() + DEADLINE
+        while True:
+            screen = self.screen()
+            if predicate(screen):
+                return screen
+            if time.monotonic() > deadline:
+                raise Failure("timed out waiting for %s; the screen:\n%s" % (what, show(screen)))
+            time.sleep(0.02)
+
+    def wait_for_rows(self, expected, what, first=0):
+        """Waits until the rows from `first` on read `expected`; the rest
+        of the screen must be blank."""
+        def matches(screen):
+            return (screen[first:first + len(expected)] == expected and
+                    not any(screen[:first]) and not any(screen[first + len(expected):]))
+        return self.wait_for(matches, what)
+
+    def wait_for_cursor(self, row, column, visible=True):
+        deadline = time.monotonic() + DEADLINE
+        while self.cursor() != (row, column, visible):
+            if time.monotonic() > deadline:
+                raise Failure("cursor at %s, not %s" % (self.cursor(), (row, column, visible)))
+            time.sleep(0.02)
+
+    def wait_for_hidden_cursor(self):
+        deadline = time.monotonic() + DEADLINE
+        while self.cursor()[2]:
+            if time.monotonic() > deadline:
+                raise Failure("the cursor shows at %s" % (self.cursor(),))
+            time.sleep(0.02)
+
+    def ended(self, expected_status):
+        path = self.path("status")
+        deadline = time.monotonic() + DEADLINE
+        while not (os.path.exists(path) and open(path).read().endswith("\n")):
+            if time.monotonic() > deadline:
+                raise Failure("the program did not end; the screen:\n%s" % show(self.screen()))
+            time.sleep(0.02)
+        status = int(open(path).read())
+        if status != expected_status:
+            raise Failure("exit status %d, not %d" % (status, expected_status))
+
+
+def show(screen):
+    return "\n".join("%2d|%s" % (number, row) for number, row in enumerate(screen))
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def started(pane, zudu, *arguments, environment=()):
+    """zudu.exe started; the first prompt below the VER text."""
+    pane.start(zudu, *arguments, environment=environment)
+    prompt_ready(pane, [])
+
+
+def prompt_ready(pane, rows_above):
+    """Waits for a screen of VER's rows, then `rows_above`, then the prompt
+    with the cursor behind it."""
+    pane.wait_for_rows(VER_ROWS + rows_above + [PROMPT], "the prompt below VER's text")
+    pane.wait_for_cursor(len(VER_ROWS) + len(rows_above), len(PROMPT))
+
+
+# The tests.
+
+def test_starts_below_the_version_and_ends_on_the_exit_code(pane, zudu):
+    started(pane, zudu)
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+    # The prompt row is erased and the cursor left at column 0 of the row
+    # above, where the interpreter's next prompt comes.
+    pane.wait_for_rows(VER_ROWS, "the prompt row erased")
+    pane.wait_for_cursor(len(VER_ROWS) - 1, 0)
+
+
+def test_typing_and_the_answers(pane, zudu):
+    started(pane, zudu)
+    pane.text("abc")
+    pane.keys("BSpace")
+    pane.text("d")
+    pane.wait_for_rows(VER_ROWS + [PROMPT + "abd"], "the edited line")
+    pane.wait_for_cursor(2, len(PROMPT) + 3)
+    pane.keys("BSpace", "BSpace", "BSpace")
+    pane.wait_for_cursor(2, len(PROMPT))
+    answers = [
+        ("dir", [" Volume in drive Z has no label", " Volume Serial Number is 1A91-657D",
+                 " Directory of " + PROMPT, "File not found"]),
+        ("cd ..", ["Invalid directory"]),
+        ("a:", ["Invalid drive specification"]),
+        ("format c:", ["Bad command or file name"]),
+    ]
+    rows = []
+    for line, answer in answers:
+        pane.text(line)
+        pane.keys("Enter")
+        rows += [PROMPT + line] + answer + [""]
+        prompt_ready(pane, rows)
+    pane.keys("Enter")
+    prompt_ready(pane, rows + [PROMPT])
+
+
+def test_the_full_line(pane, zudu):
+    started(pane, zudu)
+    # The line stops two columns short of the right edge; the keys past it
+    # sound the tone and are lost.
+    room = COLUMNS - 2 - len(PROMPT)
+    pane.text("x" * (room + 5))
+    pane.wait_for_rows(VER_ROWS + [PROMPT + "x" * room], "the full line")
+    pane.wait_for_cursor(2, COLUMNS - 2)
+    pane.keys("BSpace")
+    pane.text("y")
+    pane.keys("Enter")
+    prompt_ready(pane, [PROMPT + "x" * (room - 1) + "y", "Bad command or file name", ""])
+
+
+def test_esc_blanks_and_a_key_wakes(pane, zudu):
+    started(pane, zudu)
+    pane.text("half a line")
+    pane.keys("Escape")
+    pane.wait_for(lambda s: not any(s), "a blank screen")
+    pane.wait_for_hidden_cursor()
+    pane.text("x")
+    # Woken, the screen shows VER's text again and the prompt below it; the
+    # waking key is swallowed.
+    prompt_ready(pane, [])
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def test_ctrl_c_does_nothing(pane, zudu):
+    started(pane, zudu)
+    pane.text("ab")
+    pane.keys("C-c")
+    pane.text("c")
+    pane.wait_for_rows(VER_ROWS + [PROMPT + "abc"], "typing after Ctrl-C")
+    pane.keys("Enter")
+    prompt_ready(pane, [PROMPT + "abc", "Bad command or file name", ""])
+
+
+def test_exit_code_from_the_environment(pane, zudu):
+    started(pane, zudu, environment=["ZUDU_EXIT_CODE=ab1!"])
+    pane.text("####")
+    pane.keys("Enter")
+    prompt_ready(pane, [PROMPT + "####", "Bad command or file name", ""])
+    pane.text("ab1!")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def test_an_exit_code_that_cannot_be_typed_is_refused(pane, zudu):
+    pane.start(zudu, environment=["ZUDU_EXIT_CODE=toolong"])
+    pane.ended(2)
+    pane.wait_for(lambda s: s[0] == "zudu: ZUDU_EXIT_CODE must be 4 printable ASCII characters, "
+                  "no trailing space" and not any(s[1:]), "the refusal")
+
+
+def test_help_screen(pane, zudu):
+    pane.start(zudu, "/?")
+    pane.ended(0)
+    screen = pane.wait_for(lambda s: any(r.startswith("   ZUDU") for r in s), "the help screen")
+    check("   Commands:  To start type: ZUDU <Enter>   To end: #### <Enter>" in screen,
+          "the commands row:\n%s" % show(screen))
+
+
+def test_own_options(pane, zudu):
+    pane.start(zudu, "--version")
+    pane.ended(0)
+    pane.wait_for(lambda s: s[0] == "zudu 1.1.0", "the version")
+
+
+def test_console_unit_tests_in_a_console(pane, zudu):
+    """The console's unit tests need a console, which Wine gives only a
+    program started from a terminal."""
+    tests = os.path.join(os.path.dirname(os.path.abspath(zudu)),
+                         "tests", "windows", "windows_console_tests.exe")
+    output = pane.path("output.xml")
+    pane.start(tests, "--gtest_output=xml:Z:" + output.replace("/", "\\"))
+    try:
+        pane.ended(0)
+    except Failure:
+        if os.path.exists(output):
+            sys.stdout.write(open(output).read())
+        raise
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--zudu", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("tests", nargs="*")
+    args = parser.parse_args()
+    tests = {name: function for name, function in globals().items() if name.startswith("test_")}
+    failed = 0
+    for name in args.tests or sorted(tests):
+        started_at = time.monotonic()
+        pane = Pane(os.path.abspath(args.prefix))
+        try:
+            tests[name](pane, os.path.abspath(args.zudu))
+            print("PASS %s (%.1f s)" % (name, time.monotonic() - started_at))
+        except Failure as failure:
+            failed += 1
+            print("FAIL %s: %s" % (name, failure))
+        finally:
+            pane.close()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
