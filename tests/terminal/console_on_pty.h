@@ -76,9 +76,11 @@ class ConsoleOnPty : public ::testing::Test {
     }
   }
 
-  // Waits as the blanker does until the mouse has moved from 0,0.
-  void waitForMouse() {
-    while (console_->mouseX() == 0 && console_->mouseY() == 0) {
+  // Waits as the blanker does until a button shows, and returns them.
+  uint16_t waitForButtons() {
+    for (;;) {
+      const uint16_t buttons = console_->mouseButtons();
+      if (buttons != 0) return buttons;
       console_->waitForInput();
       console_->pollKey();
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/host/foreign_key.h"
 
 namespace zudu {
 namespace {
@@ -25,6 +26,9 @@ Key key(char character) {
 }
 Key code(uint8_t character) {
   return Key::ordinary(character);
+}
+Key foreign() {
+  return foreignKey();
 }
 
 std::string describe(const Key& k) {
@@ -47,6 +51,7 @@ std::vector<TerminalEvent> decodeAll(KeyDecoder& decoder, const std::string& byt
   for (const char byte : bytes) {
     TerminalEvent event;
     if (decoder.push(static_cast<uint8_t>(byte), now, event)) events.push_back(event);
+    if (decoder.takeQueued(event)) events.push_back(event);
     now += gapMs;
   }
   TerminalEvent event;
@@ -205,20 +210,32 @@ const std::vector<KeyCase>& keyCases() {
       {"x10 mouse report is no key", std::string("\x1b[M") + " *%" + "q", {key('q')}},
       {"sgr mouse report is no key", "\x1b[<0;10;5Mq", {key('q')}},
 
-      // Beyond ASCII: the PC's character, or nothing.
+      // Beyond ASCII: the PC's character, or a key the PC has no code for
+      // (which the line editor drops), never nothing: each was a key press.
       {"e acute", "\xc3\xa9", {code(0x82)}},
       {"u umlaut", "\xc3\xbc", {code(0x81)}},
       {"pound sign", "\xc2\xa3", {code(0x9c)}},
       {"light shade", "\xe2\x96\x91", {code(0xb0)}},
       {"greek beta as sharp s", "\xce\xb2", {code(0xe1)}},
-      {"euro sign has no pc character", "\xe2\x82\xac", {}},
-      {"emoji", "\xf0\x9f\x98\x80", {}},
-      {"invalid byte", std::string("\xff") + "a", {key('a')}},
-      {"overlong utf-8 slash", std::string("\xc0\xaf") + "a", {key('a')}},
-      {"surrogate", std::string("\xed\xa0\x80") + "a", {key('a')}},
-      {"lead byte cut short", std::string("\xc3") + "a", {key('a')}},
-      {"stray continuation byte", std::string("\x80") + "a", {key('a')}},
-      {"alt with non-ascii", std::string("\x1b\xc3\xa9") + "a", {key('a')}},
+      {"euro sign has no pc character", "\xe2\x82\xac", {foreign()}},
+      {"xterm's alt-x is o slash", "\xc3\xb8", {foreign()}},
+      {"xterm's alt-c is a tilde", "\xc3\xa3", {foreign()}},
+      {"xterm's alt-p is eth", "\xc3\xb0", {foreign()}},
+      {"xterm's alt-u is o tilde", "\xc3\xb5", {foreign()}},
+      {"emoji", "\xf0\x9f\x98\x80", {foreign()}},
+      {"two in a row", std::string("\xc3\xb8\xe2\x82\xac") + "a", {foreign(), foreign(), key('a')}},
+      {"invalid byte", std::string("\xff") + "a", {foreign(), key('a')}},
+      {"latin-1 o slash is a byte that begins nothing", "\xf8", {foreign()}},
+      {"overlong utf-8 slash", std::string("\xc0\xaf") + "a", {foreign(), key('a')}},
+      {"beyond unicode", std::string("\xf5\x80\x80\x80") + "a", {foreign(), key('a')}},
+      {"surrogate", std::string("\xed\xa0\x80") + "a", {foreign(), key('a')}},
+      {"lead byte cut short", std::string("\xc3") + "a", {foreign(), key('a')}},
+      {"latin-1 e acute alone", "\xe9", {foreign()}},
+      {"lead byte cut short by a sequence", "\xe9\x1b[A", {foreign(), ext(72)}},
+      {"lead byte cut short by another", "\xe9\xc3\xa9", {foreign(), code(0x82)}},
+      {"stray continuation byte", std::string("\x80") + "a", {foreign(), key('a')}},
+      {"alt with non-ascii", std::string("\x1b\xc3\xa9") + "a", {foreign(), key('a')}},
+      {"alt with a stray byte", std::string("\x1b\xff") + "a", {foreign(), key('a')}},
   };
   return cases;
 }

@@ -126,9 +126,10 @@ TEST_F(ConsoleOnPty, MapsTheMouseOntoThePcGrid) {
   EXPECT_EQ(console.mouseY(), 0);
   EXPECT_EQ(console.mouseButtons(), 0);
 
-  // Column 41, row 13 counted from 1: column 40, row 12 from 0.
-  type("\x1b[<35;41;13M");
-  waitForMouse();
+  // Column 41, row 13 counted from 1: column 40, row 12 from 0. Once a key
+  // has come the position is the pointer's true place on the grid.
+  type("\x1b[<35;41;13M ");
+  EXPECT_EQ(nextKey(), Key::ordinary(' '));
   EXPECT_EQ(console.mouseX(), 40 * 1024 / 80);
   EXPECT_EQ(console.mouseY(), 12 * 768 / 25);
 
@@ -139,14 +140,86 @@ TEST_F(ConsoleOnPty, MapsTheMouseOntoThePcGrid) {
   EXPECT_EQ(console.mouseY(), 24 * 768 / 25);
 }
 
+TEST_F(ConsoleOnPty, TheFirstReportTellsWhereThePointerIsNotHowFarItMoved) {
+  TerminalConsole& console = startedConsole();
+  // Nothing seen before: the pointer at 40,12 stands at the position the
+  // console gave so far; a press four columns on has moved 51 units.
+  type("\x1b[<35;41;13M\x1b[<0;45;13M");
+  EXPECT_EQ(waitForButtons(), leftButton);
+  EXPECT_EQ(console.mouseX(), 51);
+  EXPECT_EQ(console.mouseY(), 0);
+}
+
 TEST_F(ConsoleOnPty, AClickBetweenTwoLooksStillCounts) {
   TerminalConsole& console = startedConsole();
   // Press and release in one read: the button is up again before the
   // blanker looks, yet the click must wake it.
   type("\x1b[<0;10;10M\x1b[<0;10;10m");
-  waitForMouse();
-  EXPECT_EQ(console.mouseButtons(), leftButton);
+  EXPECT_EQ(waitForButtons(), leftButton);
   EXPECT_EQ(console.mouseButtons(), 0) << "counted once";
+}
+
+TEST_F(ConsoleOnPty, AClickBeforeAKeyNeverCounts) {
+  TerminalConsole& console = startedConsole();
+  // A click to focus the window, then typing and Esc: the press came before
+  // the key that began the watch.
+  type("\x1b[<0;10;10M\x1b[<0;10;10mdir\x1b");
+  for (const char expected : {'d', 'i', 'r', '\x1b'}) {
+    EXPECT_EQ(nextKey(), Key::ordinary(static_cast<uint8_t>(expected)));
+  }
+  EXPECT_EQ(console.mouseButtons(), 0);
+  // A button held through the key still counts, at every look.
+  type("\x1b[<2;10;10Mx");
+  EXPECT_EQ(nextKey(), Key::ordinary('x'));
+  EXPECT_EQ(console.mouseButtons(), rightButton);
+  EXPECT_EQ(console.mouseButtons(), rightButton);
+}
+
+TEST(MouseReportsHoldEsc, UnderGnuScreenOnly) {
+  const struct {
+    const char* sty;
+    const char* term;
+    const char* tmux;
+    bool holds;
+  } cases[] = {
+      {"1234.pts-0.host", "screen", nullptr, true},
+      {"1234.pts-0.host", "screen.xterm-256color", "/tmp/tmux-0/default,1,0", true},
+      {nullptr, "screen", nullptr, true},  // screen over ssh: no STY
+      {nullptr, "screen.xterm-256color", "", true},
+      {nullptr, "screen", "/tmp/tmux-0/default,1,0", false},
+      {nullptr, "tmux-256color", "/tmp/tmux-0/default,1,0", false},
+      {nullptr, "xterm-256color", nullptr, false},
+      {"", "xterm", nullptr, false},
+      {nullptr, nullptr, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term ? c.term : "no TERM");
+    EXPECT_EQ(holdsEscWhileReportingTheMouse(c.sty, c.term, c.tmux), c.holds);
+  }
+}
+
+TEST_F(ConsoleOnPty, UnderScreenTheMouseIsReportedOnlyWhileWatched) {
+  console_->reportMouseOnlyWhileWatched(true);
+  type("\x1b[5;1R\x1b[?62c");
+  console_->start();
+  screenBytes();
+  console_->pollKey();
+  EXPECT_EQ(screenBytes(), "\x1b[?1006h") << "SGR reports, but no tracking at the prompt";
+  // A report that came anyway, and a key: the pointer is at its true place.
+  type("\x1b[<35;41;13M ");
+  EXPECT_EQ(nextKey(), Key::ordinary(' '));
+  EXPECT_EQ(console_->mouseX(), 512);
+  EXPECT_EQ(screenBytes(), "\x1b[?1003h") << "a look at the mouse switches every move on";
+  EXPECT_EQ(console_->mouseY(), 368);
+  EXPECT_EQ(screenBytes(), "") << "once";
+  // The pointer moved unseen meanwhile: its first report is no move.
+  type("\x1b[<35;61;21M\x1b[<1;61;21M");
+  EXPECT_EQ(waitForButtons(), middleButton);
+  EXPECT_EQ(console_->mouseX(), 512);
+  EXPECT_EQ(console_->mouseY(), 368);
+  // Output ends the watch.
+  console_->locate(1, 0);
+  EXPECT_EQ(screenBytes(), "\x1b[?1003l\x1b[2;1H");
 }
 
 TEST_F(ConsoleOnPty, KeepsTheKeysTypedDuringATone) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """zudu end to end inside tmux, a real terminal: each test starts its own tmux
-server on a private socket, runs zudu from a shell in an 80 by 25 pane, types
-with send-keys (mouse reports with send-keys -H), and reads the screen with
-capture-pane. Every wait polls for the expected screen up to a deadline, so a
+server on a private socket, runs zudu from a shell in a pane (80 by 25 unless
+the test says otherwise; for some tests the shell runs inside GNU screen in
+that pane), types with send-keys (mouse reports and other raw bytes with
+send-keys -H), and reads the screen with capture-pane. Every wait polls for the expected screen up to a deadline, so a
 loaded machine makes a test slower, not wrong.
 
     tmux_e2e.py --zudu build/zudu [test_name ...]
@@ -30,20 +31,33 @@ class Failure(Exception):
 
 
 class Pane:
-    """One tmux server with one 80x25 pane running a plain shell in /."""
+    """One tmux server with one pane (80x25 unless told) running a plain
+    shell in /, or that shell inside another program (GNU screen)."""
 
-    def __init__(self, zudu):
+    def __init__(self, zudu, columns=COLUMNS, rows=ROWS, inside=()):
         self.zudu = os.path.abspath(zudu)
+        self.columns, self.rows = columns, rows
         self.dir = tempfile.mkdtemp(prefix="zudu-e2e-")
+        self.prepare()
         self.socket = "zudu-e2e-%d-%s" % (os.getpid(), os.path.basename(self.dir))
-        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(COLUMNS), "-y", str(ROWS),
-                  "env", "-i", "PATH=/usr/bin:/bin", "TERM=screen", "HOME=" + self.dir, "PS1=$ ",
-                  "bash", "--norc", "--noprofile")
+        self.bell_log = os.path.join(self.dir, "bells")
+        # The shell's environment is a clean one, but for TMUX, which tmux
+        # gives every pane.
+        shell = ('exec env -i PATH=/usr/bin:/bin TERM=screen HOME="$0" PS1="\\$ " TMUX="$TMUX" '
+                 + " ".join(map(shlex.quote, inside)) + ' bash --norc --noprofile')
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y", str(rows),
+                  "sh", "-c", shell, self.dir)
         # A lone Esc must reach zudu at once, not after tmux's own wait.
         self.tmux("set-option", "-s", "escape-time", "0")
+        # Each bell the pane rings, one line in the log.
+        self.tmux("set-option", "-g", "bell-action", "any")
+        self.tmux("set-hook", "-g", "alert-bell", "run-shell 'echo >> %s'" % self.bell_log)
         self.wait_for(lambda s: s[0].startswith("$"), "the shell's prompt")
         self.type_line("cd / && clear")
         self.wait_for(lambda s: s[0] == "$" and all(not row for row in s[1:]), "a cleared pane")
+
+    def prepare(self):
+        """What the shell's home needs before the pane starts."""
 
     def tmux(self, *arguments, check=True):
         result = subprocess.run(["tmux", "-L", self.socket] + list(arguments),
@@ -81,7 +95,7 @@ class Pane:
         rows = self.tmux("capture-pane", "-p", "-t", "0").split("\n")
         if rows and rows[-1] == "":
             rows.pop()  # the final line end
-        rows += [""] * (ROWS - len(rows))
+        rows += [""] * (self.rows - len(rows))
         return [row.rstrip() for row in rows]
 
     def wait_for_terminal_size(self, columns, rows):
@@ -95,6 +109,32 @@ class Pane:
                 raise Failure("the pane's terminal never became %dx%d" % (columns, rows))
             time.sleep(0.02)
         time.sleep(QUIET)
+
+    def resize(self, columns, rows):
+        """Resizes the window and waits until the pane's terminal has the
+        size: by then its foreground programs have had SIGWINCH."""
+        self.tmux("resize-window", "-t", "0", "-x", str(columns), "-y", str(rows))
+        self.columns, self.rows = columns, rows
+        tty = self.tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+        deadline = time.monotonic() + DEADLINE
+        while subprocess.run(["stty", "-F", tty, "size"], capture_output=True,
+                             text=True).stdout.split() != [str(rows), str(columns)]:
+            check(time.monotonic() < deadline, "the terminal never became %dx%d" % (columns, rows))
+            time.sleep(0.02)
+
+    def bells(self):
+        if not os.path.exists(self.bell_log):
+            return 0
+        with open(self.bell_log) as log:
+            return log.read().count("\n")
+
+    def wait_for_bells(self, count, what):
+        deadline = time.monotonic() + DEADLINE
+        while self.bells() < count:
+            if time.monotonic() > deadline:
+                raise Failure("no bell for %s (%d heard)" % (what, self.bells()))
+            time.sleep(0.02)
+        check(self.bells() == count, "%d bells for %s, not %d" % (self.bells(), what, count))
 
     def screen_line_ends_with_prompt(self):
         """True when the cursor stands right behind a prompt."""
@@ -189,6 +229,37 @@ class Pane:
         after = self.read_when_written("after")
         if after != self.read_when_written("before"):
             raise Failure("stty -g differs after zudu")
+
+
+class ScreenPane(Pane):
+    """GNU screen in a tmux pane, the shell in screen's window. screen's
+    server is stopped by its pid."""
+
+    def __init__(self, zudu, columns=COLUMNS, rows=ROWS):
+        self.session = "zudu-e2e-%d-%x" % (os.getpid(), id(self))
+        super().__init__(zudu, columns, rows,
+                         inside=("sh", "-c", 'SCREENDIR="$HOME/screens" exec screen -S "$0" "$@"',
+                                 self.session))
+
+    def prepare(self):
+        self.screen_dir = os.path.join(self.dir, "screens")
+        os.mkdir(self.screen_dir, 0o700)
+        with open(os.path.join(self.dir, ".screenrc"), "w") as rc:
+            # No banner, and no server left behind when the pane goes.
+            rc.write("startup_message off\nautodetach off\n")
+
+    def server_pid(self):
+        sockets = [name for name in os.listdir(self.screen_dir) if name.endswith(self.session)]
+        return int(sockets[0].split(".")[0]) if sockets else None
+
+    def close(self):
+        pid = self.server_pid()
+        if pid:
+            os.kill(pid, signal.SIGTERM)
+            deadline = time.monotonic() + DEADLINE
+            while time.monotonic() < deadline and os.path.exists("/proc/%d" % pid):
+                time.sleep(0.02)
+        super().close()
 
 
 def show(screen):
@@ -320,6 +391,183 @@ def test_a_click_wakes(pane):
         pane.mouse(10, 10, button, release=True)
         pane.wait_for(lambda s: s[1] == PROMPT, "waking by a %s click" % name)
         pane.wait_for_cursor(1, 4)
+
+
+def blanked(pane, what="a blank screen"):
+    return pane.wait_for(lambda s: all(not row for row in s), what)
+
+
+def woken(pane, what):
+    """The prompt alone, on row 1 of an empty screen."""
+    pane.wait_for(lambda s: s[1] == PROMPT and not s[0] and all(not r for r in s[2:]), what)
+    pane.wait_for_cursor(1, len(PROMPT))
+
+
+def test_a_click_before_esc_never_wakes(pane):
+    started(pane)
+    # A click to focus the window, then a line typed and Esc.
+    pane.mouse(30, 10, 0)
+    pane.mouse(30, 10, 0, release=True)
+    pane.text("dir")
+    pane.wait_for_rows([PROMPT + "dir"], "the typed line", first=2)
+    pane.keys("Escape")
+    pane.stays(blanked(pane), "a click made before Esc")
+    pane.text("x")
+    woken(pane, "waking by a key")
+    # A button held down while Esc is pressed wakes it at once.
+    pane.type_line("ver")
+    prompt_ready(pane, 4)
+    pane.mouse(30, 10, 2)
+    pane.keys("Escape")
+    woken(pane, "waking by the button held down")
+    pane.mouse(30, 10, 2, release=True)
+
+
+def test_the_first_mouse_report_is_no_move(pane):
+    # No report before Esc: the pointer's place is learnt from its first.
+    started(pane)
+    pane.keys("Escape")
+    blank = blanked(pane)
+    pane.mouse(50, 20)
+    pane.stays(blank, "the first report after blanking")
+    pane.mouse(53, 19)
+    pane.stays(blank, "three columns and one row from the first report")
+    pane.mouse(54, 20)
+    woken(pane, "four columns from the first report")
+
+
+def test_a_resize_while_blanked_or_mid_line(pane):
+    started(pane)
+    pane.mouse(40, 12)
+    pane.keys("Escape")
+    blanked(pane)
+    for columns, rows in ((60, 20), (100, 30)):
+        pane.resize(columns, rows)
+        pane.stays(blanked(pane, "a blank screen at %dx%d" % (columns, rows)),
+                   "the resting pointer after a resize to %dx%d" % (columns, rows))
+    pane.mouse(42, 12)  # two columns at 100: 20 units
+    pane.stays(blanked(pane), "two columns at the new size")
+    pane.text("x")
+    woken(pane, "waking at 100x30")
+    pane.text("cd ab")
+    pane.wait_for_rows([PROMPT + "cd ab"], "the start of the line", first=1)
+    pane.resize(60, 20)
+    pane.text("c")
+    pane.keys("BSpace")
+    pane.text("d")
+    pane.keys("Enter")
+    screen = pane.wait_for(lambda s: PROMPT + "cd abd" in s, "the line finished at 60x20")
+    row = screen.index(PROMPT + "cd abd")
+    pane.wait_for_rows([PROMPT + "cd abd", "Invalid directory", "", PROMPT],
+                       "the answer below the line", first=row)
+    pane.wait_for_cursor(row + 3, len(PROMPT))
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def test_keys_the_pc_lacks_are_still_keys(pane):
+    """xterm's Alt-x is o slash, Alt-c a tilde, Alt-p eth, Alt-u o tilde;
+    a terminal not speaking UTF-8 sends lone bytes."""
+    foreign = ["ø".encode(), "ã".encode(), "ð".encode(), "õ".encode(), "€".encode(), b"\xf8",
+               b"\xff"]
+    started(pane)
+    pane.text("a")
+    for key in foreign:
+        pane.raw(key)
+    pane.text("b")
+    pane.wait_for_rows([PROMPT + "ab"], "nothing of them on the line", first=2)
+    pane.wait_for_cursor(2, 6)
+    room = COLUMNS - 6
+    pane.text("c" * (room - 2))
+    full = pane.wait_for_rows([PROMPT + "ab" + "c" * (room - 2)], "a full line", first=2)
+    for number, key in enumerate(foreign, 1):
+        pane.raw(key)
+        pane.wait_for_bells(number, "%r on a full line" % key)
+    check(pane.screen() == full, "the full line changed:\n%s" % show(pane.screen()))
+    pane.keys("Enter")
+    prompt_ready(pane, 5)
+    for key in foreign:
+        pane.keys("Escape")
+        blanked(pane, "a blank screen before %r" % key)
+        pane.raw(key)
+        woken(pane, "waking by %r" % key)
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def short_session(pane):
+    """A prompt, an answer, a full line with its tone, Backspace back to the
+    prompt, Esc and a key, the exit code."""
+    started(pane)
+    pane.type_line("cd x")
+    pane.wait_for_rows([PROMPT + "cd x", "Invalid directory", "", PROMPT], "an answer", first=2)
+    # The line stops two columns short of the right edge, and at 78.
+    room = min(78, pane.columns - 2 - len(PROMPT))
+    pane.text("a" * room)
+    full = pane.wait_for_rows([PROMPT + "a" * room], "a full line", first=5)
+    pane.wait_for_cursor(5, len(PROMPT) + room)
+    pane.text("b")
+    pane.wait_for_bells(1, "a key on a full line")
+    pane.stays(full, "a key on a full line")
+    pane.keys(*["BSpace"] * room)
+    pane.wait_for_rows([PROMPT, ""], "Backspace back to the prompt", first=5)
+    pane.wait_for_cursor(5, len(PROMPT))
+    pane.keys("Escape")
+    blanked(pane)
+    pane.text("x")
+    woken(pane, "waking by a key")
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def test_a_session_at_60_by_20(zudu):
+    in_a_pane(Pane(zudu, 60, 20), short_session)
+
+
+def test_a_session_at_80_by_24(zudu):
+    in_a_pane(Pane(zudu, 80, 24), short_session)
+
+
+def test_a_session_at_200_by_60(zudu):
+    in_a_pane(Pane(zudu, 200, 60), short_session)
+
+
+def in_a_pane(pane, session):
+    try:
+        session(pane)
+    finally:
+        pane.close()
+
+
+def test_under_gnu_screen(zudu):
+    in_a_pane(ScreenPane(zudu), session_under_screen)
+
+
+def session_under_screen(pane):
+    """screen holds a lone Esc back for as long as the mouse is reported."""
+    test_esc_blanks_and_a_key_wakes(pane)
+    pane.keys("C-c")  # ends the wrapper's sleep
+    pane.wait_for(lambda s: any(row.startswith("$") for row in s), "the shell again")
+    pane.type_line("clear")
+    pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+    pane.start()
+    prompt_ready(pane, 0)
+    # The mouse wakes the screen, and Esc blanks it again at once after.
+    for name in ("after a start", "after a wake by the mouse"):
+        pane.keys("Escape")
+        blank = blanked(pane, "a blank screen %s" % name)
+        pane.mouse(20, 10)
+        pane.stays(blank, "the first report %s" % name)
+        pane.mouse(23, 11)
+        pane.stays(blank, "three columns and a row %s" % name)
+        pane.mouse(25, 10)
+        woken(pane, "waking by a move %s" % name)
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
 
 
 def test_break_keys_do_nothing(pane):

@@ -1,6 +1,7 @@
 #include "platform/terminal/key_decoder.h"
 
 #include "platform/console.h"
+#include "platform/host/foreign_key.h"
 #include "platform/host/pc_character_set.h"
 #include "platform/host/pc_keyboard.h"
 
@@ -191,8 +192,10 @@ bool KeyDecoder::pushInGround(uint8_t byte, TerminalEvent& event) {
   // Backspace sends DEL on nearly every terminal; the PC's Backspace is BS.
   if (byte == deleteByte) return makeKey(Key::ordinary(backspaceCode), event);
   if (byte < 0x80) return makeKey(Key::ordinary(byte), event);
-  // The lead byte of a UTF-8 character says how many bytes follow.
-  if (byte >= 0xC2 && byte <= 0xDF) {
+  // The lead byte of a UTF-8 character says how many bytes follow (C0 and C1
+  // only ever begin overlong forms, told apart once they are whole).
+  altCharacter_ = false;
+  if (byte >= 0xC0 && byte <= 0xDF) {
     codePoint_ = byte & 0x1Fu;
     continuationBytesLeft_ = 1;
     smallestCodePoint_ = 0x80;
@@ -200,28 +203,48 @@ bool KeyDecoder::pushInGround(uint8_t byte, TerminalEvent& event) {
     codePoint_ = byte & 0x0Fu;
     continuationBytesLeft_ = 2;
     smallestCodePoint_ = 0x800;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
+  } else if (byte >= 0xF0 && byte <= 0xF7) {
     codePoint_ = byte & 0x07u;
     continuationBytesLeft_ = 3;
     smallestCodePoint_ = 0x10000;
   } else {
-    return false;  // a stray continuation byte or an invalid lead byte
+    // A stray continuation byte or a byte that begins nothing: from a
+    // terminal that is not speaking UTF-8 (a Latin-1 xterm sends ø as F8),
+    // still a key press.
+    return makeKey(foreignKey(), event);
   }
   state_ = State::utf8Character;
   return false;
 }
 
+bool KeyDecoder::takeQueued(TerminalEvent& event) {
+  if (!hasQueued_) return false;
+  hasQueued_ = false;
+  event = queued_;
+  return true;
+}
+
 bool KeyDecoder::pushInUtf8Character(uint8_t byte, TerminalEvent& event) {
-  if ((byte & 0xC0) != 0x80) return abandonSequence(byte, event);
+  if ((byte & 0xC0) != 0x80) {
+    // The character was cut short (a terminal not speaking UTF-8 sends é as
+    // E9 alone): a key of its own, and then the byte counts on its own.
+    state_ = State::ground;
+    TerminalEvent next;
+    if (pushInGround(byte, next)) {
+      queued_ = next;
+      hasQueued_ = true;
+    }
+    return makeKey(foreignKey(), event);
+  }
   codePoint_ = (codePoint_ << 6) | (byte & 0x3Fu);
   if (--continuationBytesLeft_ > 0) return false;
   state_ = State::ground;
-  // Overlong forms and surrogates are not characters.
-  if (codePoint_ < smallestCodePoint_ || (codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF)) {
-    return false;
-  }
-  const uint8_t character = pcCharacterForCodePoint(codePoint_);
-  return character != 0 && makeKey(Key::ordinary(character), event);
+  // Overlong forms, surrogates and code points beyond Unicode are no
+  // characters, and Alt with a character has no PC code: keys all the same.
+  const bool character = codePoint_ >= smallestCodePoint_ && codePoint_ <= 0x10FFFF &&
+                         (codePoint_ < 0xD800 || codePoint_ > 0xDFFF);
+  const uint8_t pcCharacter = character && !altCharacter_ ? pcCharacterForCodePoint(codePoint_) : 0;
+  return makeKey(pcCharacter != 0 ? Key::ordinary(pcCharacter) : foreignKey(), event);
 }
 
 bool KeyDecoder::pushAfterEscape(uint8_t byte, TerminalEvent& event) {
@@ -248,7 +271,13 @@ bool KeyDecoder::pushAfterEscape(uint8_t byte, TerminalEvent& event) {
       return makeKey(Key::ordinary(escCode), event);
     default:
       state_ = State::ground;
-      if (byte >= 0x80) return false;  // Alt with a non-ASCII character: the PC has none
+      if (byte >= 0x80) {
+        // Alt with a character beyond ASCII: the PC has no code for it, but
+        // it is one key press.
+        if (pushInGround(byte, event)) return true;
+        altCharacter_ = state_ == State::utf8Character;
+        return false;
+      }
       return makeKey(altKey(byte), event);
   }
 }
@@ -327,6 +356,8 @@ bool KeyDecoder::expire(Milliseconds now, TerminalEvent& event) {
       return parameterCount_ == 0 && makeKey(altKey('O'), event);
     case State::controlString:
       return !stringHasContent_ && makeKey(altKey(stringIntroducer_), event);
+    case State::utf8Character:
+      return makeKey(foreignKey(), event);
     default:
       return false;  // cut short: dropped whole
   }

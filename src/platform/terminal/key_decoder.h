@@ -46,6 +46,10 @@ class KeyDecoder {
   // Takes one byte, read at `now`. Returns true and fills `event` when the
   // byte completes one; false when it was swallowed or more bytes are needed.
   bool push(uint8_t byte, Milliseconds now, TerminalEvent& event);
+  // A byte that cuts a character short completes two events: the key of the
+  // broken character, which push returns, and the byte's own, which waits
+  // here. Call it after each push that returned true.
+  bool takeQueued(TerminalEvent& event);
 
   // True while a sequence is unfinished and waits for more bytes.
   bool isWaiting() const { return state_ != State::ground; }
@@ -53,7 +57,8 @@ class KeyDecoder {
   Milliseconds deadline() const { return lastByteTime_ + sequenceTimeout; }
   // Settles an unfinished sequence whose deadline has passed: a lone Esc is
   // the Esc key, ESC and a byte that starts a sequence is the Alt key of that
-  // byte, anything else cut short is dropped. Call it only when no byte is
+  // byte, a character cut short is a key the PC has no code for, anything
+  // else cut short is dropped. Call it only when no byte is
   // waiting to be read. Returns true and fills `event` when that gives a key.
   bool expire(Milliseconds now, TerminalEvent& event);
 
@@ -112,6 +117,11 @@ class KeyDecoder {
   uint32_t codePoint_ = 0;
   int continuationBytesLeft_ = 0;
   uint32_t smallestCodePoint_ = 0;
+  // The character came after ESC: Alt and a key the PC has no Alt code for.
+  bool altCharacter_ = false;
+  // The second event of a byte that cut a character short.
+  TerminalEvent queued_;
+  bool hasQueued_ = false;
 
   static constexpr int maxNumbers = 4;
   int numbers_[maxNumbers] = {};

@@ -77,6 +77,8 @@ int main(int argumentCount, char** arguments) {
   }
 
   TerminalConsole console(STDIN_FILENO, STDOUT_FILENO);
+  console.reportMouseOnlyWhileWatched(
+      holdsEscWhileReportingTheMouse(getenv("STY"), getenv("TERM"), getenv("TMUX")));
   console.start();
   PosixDosServices dos(console, argumentCount, arguments);
   Decoy decoy(console, dos, exitCode);

@@ -4,6 +4,7 @@
 #include <linux/kd.h>
 #include <poll.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -30,8 +31,10 @@ constexpr char eraseScreen[] = "\x1b[H\x1b[2J";
 // DECTCEM: hide and show the cursor.
 constexpr char hideCursor[] = "\x1b[?25l";
 constexpr char showCursor[] = "\x1b[?25h";
-// Any-motion mouse tracking (1003) with SGR reports (1006).
-constexpr char mouseTrackingOn[] = "\x1b[?1003h\x1b[?1006h";
+// Any-motion mouse tracking (1003) and SGR reports (1006).
+constexpr char anyMotionTrackingOn[] = "\x1b[?1003h";
+constexpr char anyMotionTrackingOff[] = "\x1b[?1003l";
+constexpr char sgrMouseReports[] = "\x1b[?1006h";
 constexpr char bell[] = "\a";
 
 // How long the terminal may take to answer CSI 6n.
@@ -56,6 +59,12 @@ int16_t asWord(int value) {
 }
 
 }  // namespace
+
+bool holdsEscWhileReportingTheMouse(const char* sty, const char* term, const char* tmux) {
+  if (sty != nullptr && sty[0] != '\0') return true;
+  const bool screenTerm = term != nullptr && strncmp(term, "screen", 6) == 0;
+  return screenTerm && (tmux == nullptr || tmux[0] == '\0');
+}
 
 TerminalConsole::TerminalConsole(int inputFd, int outputFd)
     : inputFd_(inputFd), outputFd_(outputFd) {
@@ -180,6 +189,11 @@ void TerminalConsole::writeOutput() {
 }
 
 void TerminalConsole::flush() {
+  if (mouseOnlyWhileWatched_ && mouseTracked_) {
+    // Output: the mouse is no longer watched, and Esc must come at once.
+    output_ += anyMotionTrackingOff;
+    mouseTracked_ = false;
+  }
   bringCursorIntoStep();
   writeOutput();
 }
@@ -245,6 +259,7 @@ void TerminalConsole::readTerminalSize() {
   const bool known = ioctl(outputFd_, TIOCGWINSZ, &size) == 0;
   rows_ = known && size.ws_row > 0 ? size.ws_row : screenRows;
   columns_ = known && size.ws_col > 0 ? size.ws_col : screenColumns;
+  mouse_.resize(rows_, columns_);
 }
 
 bool TerminalConsole::askCursorPosition() {
@@ -292,9 +307,25 @@ void TerminalConsole::adoptSizeChange() {
 void TerminalConsole::enableMouseOnce() {
   if (mouseEnabled_) return;
   mouseEnabled_ = true;
-  output_ += mouseTrackingOn;
-  noteMouseTrackingOn();
+  if (!mouseOnlyWhileWatched_) {
+    output_ += anyMotionTrackingOn;
+    mouseTracked_ = true;
+    noteMouseTrackingOn();
+  }
+  output_ += sgrMouseReports;
   flush();
+}
+
+void TerminalConsole::watchMouse() {
+  enableMouseOnce();
+  if (mouseTracked_) return;
+  output_ += anyMotionTrackingOn;
+  mouseTracked_ = true;
+  noteMouseTrackingOn();
+  // The pointer went unreported until now: its first report tells where it
+  // is, not how far it moved.
+  mouse_.forgetCell();
+  writeOutput();
 }
 
 bool TerminalConsole::pumpInput(int timeoutMs, int otherFd) {
@@ -335,6 +366,7 @@ void TerminalConsole::decode(const uint8_t* bytes, size_t count, Milliseconds no
   for (size_t index = 0; index < count; ++index) {
     TerminalEvent event;
     if (decoder_.push(bytes[index], now, event)) take(event);
+    if (decoder_.takeQueued(event)) take(event);
   }
 }
 
@@ -346,10 +378,7 @@ void TerminalConsole::take(const TerminalEvent& event) {
     case TerminalEvent::Kind::mouse:
       if (!mouseSeen_) noteMouseReportSeen();
       mouseSeen_ = true;
-      mouseRow_ = event.row;
-      mouseColumn_ = event.column;
-      buttonsPressed_ = static_cast<uint16_t>(buttonsPressed_ | (event.buttons & ~buttonsHeld_));
-      buttonsHeld_ = event.buttons;
+      mouse_.report(event.row, event.column, event.buttons);
       return;
     case TerminalEvent::Kind::cursorPosition:
       decoder_.setCursorQueryPending(false);
@@ -399,6 +428,9 @@ Key TerminalConsole::pollKey() {
   if (keys_.empty()) return Key();
   const Key key = keys_.front();
   keys_.pop_front();
+  // Whatever watched the mouse has its key: a click made before it must not
+  // end the next watch.
+  mouse_.keyDelivered();
   return key;
 }
 
@@ -440,24 +472,18 @@ void TerminalConsole::playTone(uint16_t durationMs, uint16_t frequencyHz) {
 }
 
 int16_t TerminalConsole::mouseX() {
-  enableMouseOnce();
-  if (!mouseSeen_) return 0;
-  const int column = mouseColumn_ < columns_ ? mouseColumn_ : columns_ - 1;
-  return static_cast<int16_t>(column * mouseGridWidth / columns_);
+  watchMouse();
+  return mouse_.x();
 }
 
 int16_t TerminalConsole::mouseY() {
-  enableMouseOnce();
-  if (!mouseSeen_) return 0;
-  const int row = mouseRow_ < rows_ ? mouseRow_ : rows_ - 1;
-  return static_cast<int16_t>(row * mouseGridHeight / rows_);
+  watchMouse();
+  return mouse_.y();
 }
 
 uint16_t TerminalConsole::mouseButtons() {
-  enableMouseOnce();
-  const auto buttons = static_cast<uint16_t>(buttonsHeld_ | buttonsPressed_);
-  buttonsPressed_ = 0;
-  return buttons;
+  watchMouse();
+  return mouse_.takeButtons();
 }
 
 }  // namespace zudu

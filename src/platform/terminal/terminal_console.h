@@ -12,9 +12,16 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/host/mouse_tracker.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace zudu {
+
+// True for a terminal that holds a lone Esc back, until the next key, for as
+// long as it reports the mouse: GNU screen (4.9) does, with any tracking
+// mode. Told by screen's own variable STY, or by a TERM of screen's kind
+// that tmux (which sets TMUX) has not set. Each argument may be null.
+bool holdsEscWhileReportingTheMouse(const char* sty, const char* term, const char* tmux);
 
 class TerminalConsole final : public Console {
  public:
@@ -24,6 +31,11 @@ class TerminalConsole final : public Console {
   // Learns the terminal's size and where its cursor stands. Keys typed
   // meanwhile are kept.
   void start();
+  // Before the first wait for input: for a terminal that holds Esc back
+  // while it reports the mouse, mouse reports are asked for only while the
+  // mouse is watched (from a read of the mouse to the next output), so Esc
+  // reaches the prompt at once. Elsewhere the mouse is reported all along.
+  void reportMouseOnlyWhileWatched(bool only) { mouseOnlyWhileWatched_ = only; }
 
   int16_t rowCount() override { return static_cast<int16_t>(rows_); }
   int16_t columnCount() override { return static_cast<int16_t>(columns_); }
@@ -76,6 +88,8 @@ class TerminalConsole final : public Console {
   // Switches mouse reports on before the first wait for input, so a run
   // that only shows the help never touches the mouse modes.
   void enableMouseOnce();
+  // A read of the mouse: every move is reported from now on.
+  void watchMouse();
 
   // Waits in poll(2) for the terminal, the signal pipe and otherFd (-1 for
   // none), reads what came and decodes it; acts on signals. True when
@@ -105,6 +119,9 @@ class TerminalConsole final : public Console {
   int terminalColumn_ = 0;
   bool terminalCursorKnown_ = false;
   bool mouseEnabled_ = false;
+  bool mouseOnlyWhileWatched_ = false;
+  // Any-motion tracking is on.
+  bool mouseTracked_ = false;
   bool resizePending_ = false;
   // The PC speaker can be played (KDMKTONE) only on a real virtual console.
   bool onVirtualConsole_ = false;
@@ -116,15 +133,9 @@ class TerminalConsole final : public Console {
   int reportedRow_ = 0;
   int reportedColumn_ = 0;
 
-  // The mouse as the reports have told: before the first one, at rest at
-  // 0,0 with no button down, as on a PC without a mouse driver.
-  int mouseRow_ = 0;
-  int mouseColumn_ = 0;
+  // The mouse as the reports have told.
+  MouseTracker mouse_{screenRows, screenColumns};
   bool mouseSeen_ = false;
-  uint16_t buttonsHeld_ = 0;
-  // Buttons pressed since the last mouseButtons(): a click that comes and
-  // goes between two looks still counts.
-  uint16_t buttonsPressed_ = 0;
 };
 
 }  // namespace zudu
