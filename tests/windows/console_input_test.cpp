@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/host/foreign_key.h"
 
 namespace zudu {
 namespace {
@@ -68,7 +69,7 @@ TEST(KeyForKeyEvent, GivesThePcKeyOfEachRecordedEvent) {
       {"Esc from a terminal, without its character", true, VK_ESCAPE, 1, 0, 0,
        Key::ordinary(escCode)},
       {"e acute from a terminal, without a key", true, 0, 0, L'\u00e9', 0, Key::ordinary(0x82)},
-      {"an unknown sequence from a terminal", true, 0, 0, 0, 0, none},
+      {"a sequence Wine cannot read (tmux's Home)", true, 0, 0, 0, 0, foreignKey()},
       // As Windows gives them.
       {"Esc", true, VK_ESCAPE, 1, 27, 0, Key::ordinary(escCode)},
       {"Ctrl-C with processed input off", true, 'C', 46, 3, ctrl, Key::ordinary(3)},
@@ -83,7 +84,9 @@ TEST(KeyForKeyEvent, GivesThePcKeyOfEachRecordedEvent) {
       {"Alt and 130 on the keypad, given with the release of Alt", false, VK_MENU, 56, L'\u00e9', 0,
        Key::ordinary(0x82)},
       {"Caps Lock", true, VK_CAPITAL, 58, 0, CAPSLOCK_ON, none},
-      {"the euro sign, which code page 437 lacks", true, 'E', 18, L'\u20ac', altGr, none},
+      {"the euro sign, which code page 437 lacks", true, 'E', 18, L'\u20ac', altGr, foreignKey()},
+      {"Alt-e acute", true, 0, 0, L'\u00e9', alt, foreignKey()},
+      {"Alt-a without its character", true, 'A', 30, 0, alt, Key::extended(30)},
       {"keypad Home without Num Lock", true, VK_HOME, 71, 0, 0, Key::extended(71)},
       {"keypad 7 with Num Lock", true, VK_NUMPAD7, 71, L'7', NUMLOCK_ON, Key::ordinary('7')},
       {"keypad 5 without Num Lock", true, VK_CLEAR, 76, 0, 0, none},

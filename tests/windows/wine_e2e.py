@@ -297,6 +297,9 @@ def test_console_unit_tests_in_a_console(pane, zudu):
         if os.path.exists(output):
             sys.stdout.write(open(output).read())
         raise
+    # The count, so that a run of none is seen.
+    summary = [line for line in open(output) if line.startswith("<testsuites")]
+    print(summary[0].strip() if summary else "no summary in " + output)
 
 
 def main():

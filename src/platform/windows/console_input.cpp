@@ -1,6 +1,7 @@
 #include "platform/windows/console_input.h"
 
 #include "platform/console.h"
+#include "platform/host/foreign_key.h"
 #include "platform/host/pc_character_set.h"
 #include "platform/host/pc_keyboard.h"
 
@@ -68,11 +69,9 @@ Key keyForKeyEvent(const KEY_EVENT_RECORD& event) {
   // A character entered as Alt and digits on the keypad comes with the
   // release of Alt.
   if (!event.bKeyDown) {
-    if (virtualKey == VK_MENU && character != 0) {
-      const uint8_t typed = pcCharacter(character);
-      return typed != 0 ? Key::ordinary(typed) : Key();
-    }
-    return Key();
+    if (virtualKey != VK_MENU || character == 0) return Key();
+    const uint8_t typed = pcCharacter(character);
+    return typed != 0 ? Key::ordinary(typed) : foreignKey();
   }
   if (isModifierOnly(virtualKey)) return Key();
 
@@ -89,17 +88,28 @@ Key keyForKeyEvent(const KEY_EVENT_RECORD& event) {
     if (entry.virtualKeyCode == virtualKey) return extendedKeyWith(entry.key, alt, ctrl, shift);
   }
   if (alt) {
-    // Windows gives Alt and a letter with the letter itself.
-    const uint8_t typed = pcCharacter(character);
-    return typed != 0 ? altKey(typed) : Key();
+    // Windows gives Alt and a letter with the letter itself. Alt with a
+    // character beyond ASCII has no PC code, but it is a key press.
+    // Without a character, a letter or digit key is known by its code,
+    // which is the upper-case character.
+    const bool letterOrDigit =
+        (virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9');
+    const wchar_t typed = character != 0 ? character : letterOrDigit ? virtualKey : 0;
+    if (typed == 0) return Key();
+    const Key key = typed < 0x80 ? altKey(static_cast<uint8_t>(typed)) : Key();
+    return key.isEmpty() ? foreignKey() : key;
   }
   if (virtualKey == VK_TAB && shift) return Key::extended(15);  // Shift-Tab
   // Ctrl-@ (Ctrl-2 on most keyboards) types NUL, which the PC reports as 0,3.
   if (character == 0 && ctrl && virtualKey == '2') return Key::extended(3);
   // Wine reports Esc from a terminal without its character.
-  const uint8_t typed =
-      character == 0 && virtualKey == VK_ESCAPE ? escCode : pcCharacter(character);
-  return typed != 0 ? Key::ordinary(typed) : Key();
+  if (character == 0 && virtualKey == VK_ESCAPE) return Key::ordinary(escCode);
+  // Wine reports a sequence from a terminal it cannot read as a key with
+  // neither code nor character: a key press all the same.
+  if (character == 0) return virtualKey == 0 ? foreignKey() : Key();
+  // A character code page 437 has no place for is still a key press.
+  const uint8_t typed = pcCharacter(character);
+  return typed != 0 ? Key::ordinary(typed) : foreignKey();
 }
 
 bool mouseReportFor(const MOUSE_EVENT_RECORD& event, const SMALL_RECT& window,

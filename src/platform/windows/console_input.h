@@ -12,8 +12,9 @@ namespace zudu {
 
 // The key text of one key event: a character for an ordinary key (in the
 // PC's character set), code 0 and the BIOS scan code for an extended key or
-// an Alt combination, and the empty key for what a PC reports nothing for
-// (key releases, Shift, Ctrl and Alt alone, characters code page 437 lacks).
+// an Alt combination, the foreign key for a key press the PC could not have
+// made (a character code page 437 lacks), and the empty key for what a PC
+// reports nothing for (key releases, Shift, Ctrl and Alt alone).
 Key keyForKeyEvent(const KEY_EVENT_RECORD& event);
 
 // A mouse event as the cell under the pointer, counted from 0 at the top left

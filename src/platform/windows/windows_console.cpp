@@ -227,10 +227,18 @@ void WindowsConsole::take(const INPUT_RECORD& record) {
   if (record.EventType == MOUSE_EVENT) {
     MouseReport report;
     if (!mouseReportFor(record.Event.MouseEvent, window(), report)) return;
-    mouseSeen_ = true;
-    buttonsPressed_ = static_cast<uint16_t>(buttonsPressed_ | (report.buttons & ~mouse_.buttons));
-    mouse_ = report;
+    followWindowSize();
+    mouse_.report(report.row, report.column, report.buttons);
   }
+}
+
+void WindowsConsole::followWindowSize() {
+  const int16_t rows = rowCount();
+  const int16_t columns = columnCount();
+  if (rows == trackedRows_ && columns == trackedColumns_) return;
+  trackedRows_ = rows;
+  trackedColumns_ = columns;
+  mouse_.resize(rows, columns);
 }
 
 void WindowsConsole::pumpInput(bool draining) {
@@ -257,6 +265,7 @@ Key WindowsConsole::pollKey() {
   if (keys_.empty()) return Key();
   const Key key = keys_.front();
   keys_.pop_front();
+  mouse_.keyDelivered();
   return key;
 }
 
@@ -280,25 +289,19 @@ void WindowsConsole::playTone(uint16_t durationMs, uint16_t frequencyHz) {
 
 int16_t WindowsConsole::mouseX() {
   pumpInput(false);
-  if (!mouseSeen_) return 0;
-  const int columns = columnCount();
-  const int column = mouse_.column < columns ? mouse_.column : columns - 1;
-  return static_cast<int16_t>(column * mouseGridWidth / columns);
+  followWindowSize();
+  return mouse_.x();
 }
 
 int16_t WindowsConsole::mouseY() {
   pumpInput(false);
-  if (!mouseSeen_) return 0;
-  const int rows = rowCount();
-  const int row = mouse_.row < rows ? mouse_.row : rows - 1;
-  return static_cast<int16_t>(row * mouseGridHeight / rows);
+  followWindowSize();
+  return mouse_.y();
 }
 
 uint16_t WindowsConsole::mouseButtons() {
   pumpInput(false);
-  const auto buttons = static_cast<uint16_t>(mouse_.buttons | buttonsPressed_);
-  buttonsPressed_ = 0;
-  return buttons;
+  return mouse_.takeButtons();
 }
 
 }  // namespace zudu

@@ -13,6 +13,7 @@
 #include <deque>
 
 #include "platform/console.h"
+#include "platform/host/mouse_tracker.h"
 #include "platform/windows/console_input.h"
 
 namespace zudu {
@@ -73,6 +74,8 @@ class WindowsConsole final : public Console {
   // room lost.
   void pumpInput(bool draining);
   void take(const INPUT_RECORD& record);
+  // Tells the mouse tracker of a change of the window's size.
+  void followWindowSize();
 
   HANDLE input_;
   HANDLE output_;
@@ -91,13 +94,11 @@ class WindowsConsole final : public Console {
 
   std::deque<Key> keys_;
 
-  // The mouse as the console has told: before the first report, at rest at
-  // 0,0 with no button down, as on a PC without a mouse driver.
-  MouseReport mouse_;
-  bool mouseSeen_ = false;
-  // Buttons pressed since the last mouseButtons(): a click that comes and
-  // goes between two looks still counts.
-  uint16_t buttonsPressed_ = 0;
+  // The mouse driver made from the console's mouse events, at the window's
+  // size as last seen.
+  MouseTracker mouse_{screenRows, screenColumns};
+  int16_t trackedRows_ = screenRows;
+  int16_t trackedColumns_ = screenColumns;
 };
 
 }  // namespace zudu
