@@ -50,8 +50,11 @@ class Pane:
 
     def __init__(self, prefix):
         self.prefix = prefix
+        self.rows, self.columns = ROWS, COLUMNS
         self.dir = tempfile.mkdtemp(prefix="zudu-wine-")
-        self.socket = "zudu-wine-%d-%s" % (os.getpid(), os.path.basename(self.dir))
+        self.socket_base = "zudu-wine-%d-%s" % (os.getpid(), os.path.basename(self.dir))
+        self.socket = self.socket_base
+        self.starts = 0
         self.server_pid = None
 
     def tmux(self, *arguments, check=True):
@@ -61,9 +64,13 @@ class Pane:
             raise Failure("tmux %s: %s" % (" ".join(arguments), result.stderr.strip()))
         return result.stdout
 
-    def start(self, program, *arguments, environment=()):
+    def start(self, program, *arguments, environment=(), size=(COLUMNS, ROWS)):
         """Runs `program` under Wine in the pane, from this pane's folder; its
-        exit status goes to a file, then the pane holds still."""
+        exit status goes to a file, then the pane holds still. A pane that
+        runs a program already is stopped first."""
+        self.stop()
+        if os.path.exists(self.path("status")):
+            os.remove(self.path("status"))
         wrapper = os.path.join(self.dir, "run")
         with open(wrapper, "w") as script:
             script.write("#!/bin/sh\ncd %s\n" % shlex.quote(self.dir) +
@@ -73,15 +80,29 @@ class Pane:
                             " ".join(map(shlex.quote, arguments))) +
                          'echo $? > %s\nexec sleep 600\n' % shlex.quote(self.path("status")))
         os.chmod(wrapper, 0o755)
-        self.tmux("new-session", "-d", "-x", str(COLUMNS), "-y", str(ROWS), wrapper)
+        self.columns, self.rows = size
+        # Every server its own socket: a stopped one may linger a moment.
+        self.starts += 1
+        self.socket = "%s-%d" % (self.socket_base, self.starts)
+        self.tmux("new-session", "-d", "-x", str(self.columns), "-y", str(self.rows), wrapper)
         self.server_pid = int(self.tmux("display-message", "-p", "#{pid}").strip())
 
+    def stop(self):
+        """Stops the tmux server by its pid, and waits until it is gone (its
+        socket goes with it)."""
+        if not self.server_pid:
+            return
+        try:
+            os.kill(self.server_pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        deadline = time.monotonic() + DEADLINE
+        while self.tmux("list-sessions", check=False) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.server_pid = None
+
     def close(self):
-        if self.server_pid:
-            try:
-                os.kill(self.server_pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
+        self.stop()
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def path(self, name):
@@ -100,7 +121,7 @@ class Pane:
         rows = self.tmux("capture-pane", "-p", "-t", "0").split("\n")
         if rows and rows[-1] == "":
             rows.pop()  # the final line end
-        rows += [""] * (ROWS - len(rows))
+        rows += [""] * (self.rows - len(rows))
         return [row.rstrip() for row in rows]
 
     def cursor(self):
@@ -215,17 +236,21 @@ def test_typing_and_the_answers(pane, zudu):
 
 
 def test_the_full_line(pane, zudu):
-    started(pane, zudu)
-    # The line stops two columns short of the right edge; the keys past it
-    # sound the tone and are lost.
-    room = COLUMNS - 2 - len(PROMPT)
-    pane.text("x" * (room + 5))
-    pane.wait_for_rows(VER_ROWS + [PROMPT + "x" * room], "the full line")
-    pane.wait_for_cursor(2, COLUMNS - 2)
-    pane.keys("BSpace")
-    pane.text("y")
-    pane.keys("Enter")
-    prompt_ready(pane, [PROMPT + "x" * (room - 1) + "y", "Bad command or file name", ""])
+    # On the PC's 80 columns and on a wider window, which the console takes
+    # as it is.
+    for size in ((COLUMNS, ROWS), (100, 30)):
+        pane.start(zudu, size=size)
+        prompt_ready(pane, [])
+        # The line holds 78 characters at most and stops two columns short
+        # of the right edge; the keys past it sound the tone and are lost.
+        room = min(78, pane.columns - 2 - len(PROMPT))
+        pane.text("x" * (room + 5))
+        pane.wait_for_rows(VER_ROWS + [PROMPT + "x" * room], "the full line")
+        pane.wait_for_cursor(2, len(PROMPT) + room)
+        pane.keys("BSpace")
+        pane.text("y")
+        pane.keys("Enter")
+        prompt_ready(pane, [PROMPT + "x" * (room - 1) + "y", "Bad command or file name", ""])
 
 
 def test_esc_blanks_and_a_key_wakes(pane, zudu):
