@@ -15,9 +15,9 @@ What Wine's terminal console cannot show, and the unit tests cover instead
 - the tone: Wine's Beep makes no sound here;
 - Ctrl-Break, quick-edit mode and closing the window, which a terminal has
   no way to send.
-Ctrl-C from the terminal reaches Wine as the terminal's interrupt, not as a
-key; that it ends nothing is checked here, that it arrives as character 3 on
-Windows by the unit tests.
+Ctrl-C typed in the terminal reaches the program as a CTRL_C_EVENT even with
+processed input off, never as a key; that it ends nothing is checked here,
+that Windows' character 3 is the PC's Ctrl-C by the unit tests.
 
     wine_e2e.py --zudu build/windows/zudu.exe --prefix DIR [test_name ...]
 """
@@ -307,6 +307,33 @@ def test_own_options(pane, zudu):
     pane.start(zudu, "--version")
     pane.ended(0)
     pane.wait_for(lambda s: s[0] == "zudu 1.1.0", "the version")
+
+
+def test_without_a_console(pane, zudu):
+    """Started with pipes for its standard handles (no terminal, so Wine
+    gives it no console): the help as plain lines, the usage, and a refusal
+    of the decoy itself."""
+    environment = dict(os.environ, WINEPREFIX=pane.prefix, WINEDEBUG="-all")
+
+    def run(*arguments):
+        return subprocess.run(["wine", zudu] + list(arguments), stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, env=environment,
+                              timeout=DEADLINE)
+
+    help_screen = run("/?")
+    check(help_screen.returncode == 0, "/? ended with %d" % help_screen.returncode)
+    lines = help_screen.stdout.splitlines()
+    check("   Commands:  To start type: ZUDU <Enter>   To end: #### <Enter>" in lines,
+          "the help as lines:\n%s" % help_screen.stdout)
+    usage = run("--help")
+    check(usage.returncode == 0 and usage.stdout.startswith("Usage:\n  zudu "),
+          "the usage: %r" % usage.stdout)
+    check("taskkill /F /IM zudu.exe" in usage.stdout, "the usage's way out: %r" % usage.stdout)
+    decoy = run()
+    check(decoy.returncode == 2, "without a console the decoy ended with %d" % decoy.returncode)
+    check(decoy.stderr == "zudu: standard input and standard output must be a console\n",
+          "the refusal: %r" % decoy.stderr)
+    check(decoy.stdout == "", "output without a console: %r" % decoy.stdout)
 
 
 def test_console_unit_tests_in_a_console(pane, zudu):
