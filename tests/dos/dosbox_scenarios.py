@@ -5,11 +5,15 @@ Each scenario starts a headless DOSBox of its own (own folder, own HOME), whose
 batch installs the resident test rig (RIG.COM: it feeds the scenario's keys
 whenever the program idles and records the screen, the cursor and the return
 code when a program ends), optionally the Windows fixture (WINDOWS.COM: it
-answers the INT 2Fh AX=1600h check with 0003h), clears the screen and runs
-ZUDU with echo on, as if typed at C:\\DOS>. SAVE.COM then writes the record
-and DOSBox exits. The whole screen is compared, every row and every
-attribute, and the cursor, its shape, the return code and whether the
-speaker sounded.
+answers the INT 2Fh AX=1600h check with 0003h), clears the screen, optionally
+changes it (SCREEN.COM: 80 by 50, 40 by 25 or page 1, the cursor on the last
+row) and runs ZUDU with echo on, as if typed at C:\\DOS>. SAVE.COM then writes
+the record and DOSBox exits. The whole screen of the page shown is compared,
+every row and every attribute, and its size and page, the cursor, its shape,
+the return code and whether the speaker sounded; and the break keys: DOS's
+extended break checking and the INT 1Bh vector are ZUDU's own while it waits
+for keys, and as they were before it ran when it has ended (and while VER
+runs), whichever way it ended.
 
     dosbox_scenarios.py --list
     dosbox_scenarios.py --run NAME --zudu ZUDU.COM --fixtures DIR [--dosbox PATH]
@@ -24,7 +28,8 @@ import subprocess
 import sys
 import tempfile
 
-ROWS, COLUMNS = 25, 80
+# The screen a scenario expects unless it changes it: rows, columns, page.
+PC_SCREEN = (25, 80, 0)
 TIMEOUT_S = 20
 
 
@@ -39,6 +44,8 @@ ESC = [(0x01, 27)]
 BACKSPACE = [(0x0E, 8)]
 TAB = [(0x0F, 9)]
 CTRL_C = [(0x2E, 3)]
+# The rig does what the BIOS does on Ctrl-Break (see rig.S).
+CTRL_BREAK = [(0xFE, 0)]
 UP = [(0x48, 0)]
 F1 = [(0x3B, 0)]
 
@@ -105,11 +112,46 @@ def help_screen(command):
     return [command] + HELP_ROWS + [""], (24, 0)
 
 
+# The screens that are not 80 by 25 on page 0, each started on its last row:
+# SCREEN.COM's options, rows, columns, page.
+OTHER_SCREENS = {
+    "80_by_50": ("T", 50, 80, 0),
+    "40_by_25": ("W", 25, 40, 0),
+    "page_1": ("P", 25, 80, 1),
+}
+
+
+def other_screen_scenarios():
+    """On each screen, a short session from its last row: an answer that
+    scrolls the whole page, a full line (two columns short of the right edge)
+    with its tone, Backspace and one more key, then the exit code; and Esc,
+    a key, an answer from the top of the cleared page."""
+    table = {}
+    for name, (options, rows, columns, page) in OTHER_SCREENS.items():
+        geometry = (rows, columns, page)
+        # The line's last character stands at column `columns` - 3.
+        room = columns - 3 - len("C:\\DOS>") + 1
+        tail = (["C:\\DOS>dir"] + DIR_LISTING
+                + ["", "C:\\DOS>" + "x" * (room - 1) + "z", "Bad command or file name", "", ""])
+        table["screen_%s_session" % name] = (
+            dict(screen=options, geometry=geometry, tone=True,
+                 keys=line("dir") + text_keys("x" * room + "y") + BACKSPACE + text_keys("z")
+                 + ENTER + EXIT),
+            [""] * (rows - len(tail)) + tail, (rows - 2, 0), 0)
+        table["screen_%s_blank_and_wake" % name] = (
+            dict(screen=options, geometry=geometry,
+                 keys=ESC + text_keys("k") + line("dir") + EXIT),
+            ["", "C:\\DOS>dir"] + DIR_LISTING + [""], (6, 0), 0)
+    return table
+
+
 # name: (scenario, expected rows from row 0 (the rest blank), cursor (row,
 # column), return code). A scenario: `tail` of the ZUDU command, `keys`,
 # `env` (SET lines before the run), `windows` (the fixture installed),
 # `directory` (where ZUDU is started), `rig` (options of RIG.COM), `tone`
-# (the speaker sounds).
+# (the speaker sounds), `screen` (options of SCREEN.COM), `geometry` (the
+# rows, columns and page it gives) and `console` (False: ZUDU ends before it
+# takes the console, so it sets no mouse range).
 def scenarios(ver):
     help_cases = {
         "help_question_mark": "/?",
@@ -209,8 +251,25 @@ def scenarios(ver):
         # With a block too small for the program's stack, it ends at once with
         # exit status 0 and writes nothing.
         "too_little_memory": (
-            dict(rig="M"),
+            dict(rig="M", console=False),
             ["", "C:\\DOS>ZUDU"], (2, 0), 0),
+        # A break DOS signals while ZUDU has the break keys given back, as
+        # it starts the interpreter for VER or as it ends, is ignored: DOS
+        # goes on with the call.
+        "break_while_starting_ver": (
+            dict(windows=True, rig="KX", keys=line("cd") + EXIT),
+            [ver, "C:\\WINDOWS>cd", "Invalid directory", ""], (3, 0), 0),
+        "break_while_ending": (
+            dict(rig="KX", keys=ENTER + EXIT),
+            ["", "C:\\DOS>"], (1, 0), 0),
+        # Ctrl-Break, with BREAK ON, neither ends the decoy nor reaches the
+        # editor, at the prompt, mid-line or on the blank screen, and the
+        # BIOS break flag is clear afterwards. (The 0000h key the BIOS leaves
+        # never reaches a program in DOSBox: the "x" wakes the screen.)
+        "ctrl_break": (
+            dict(rig="K", keys=CTRL_BREAK + text_keys("di") + CTRL_BREAK + text_keys("r") + ENTER
+                 + ESC + CTRL_BREAK + text_keys("x") + line("cd") + EXIT),
+            ["", "C:\\DOS>cd", "Invalid directory", ""], (3, 0), 0),
     }
     for name, tail in help_cases.items():
         rows, cursor = help_screen("C:\\DOS>ZUDU " + tail)
@@ -221,8 +280,17 @@ def scenarios(ver):
     # set here; the shell's own tests cover that rule.)
     for name, value in {"short": "abc", "long": "abcde", "not_printable": "ab\u00e9d"}.items():
         table["invalid_exit_code_" + name] = (
-            dict(env={"ZUDU_EXIT_CODE": value}),
+            dict(env={"ZUDU_EXIT_CODE": value}, console=False),
             ["", "C:\\DOS>ZUDU", INVALID_EXIT_CODE], (3, 0), 2)
+    table.update(other_screen_scenarios())
+    # Every way out with BREAK ON before ZUDU: the exit code, the help, a
+    # refused exit code, the break handler, too little memory, and VER under
+    # Windows. (The others run with DOSBox's BREAK OFF.)
+    for name in ("startup_replaces_command_row", "help_question_mark", "invalid_exit_code_short",
+                 "break_during_startup", "too_little_memory", "windows_startup"):
+        scenario, rows, cursor, code = table[name]
+        table["break_on_" + name] = (
+            dict(scenario, rig=scenario.get("rig", "") + "K"), rows, cursor, code)
     return table
 
 
@@ -236,7 +304,10 @@ def batch(scenario, folder):
     for name, value in scenario.get("env", {}).items():
         lines.append("set %s=%s" % (name, value))
     tail = scenario.get("tail")
-    lines += ["cls", "echo on", "ZUDU" + (" " + tail if tail is not None else ""),
+    lines.append("cls")
+    if "screen" in scenario:
+        lines.append("C:\\FIX\\SCREEN.COM " + scenario["screen"])
+    lines += ["echo on", "ZUDU" + (" " + tail if tail is not None else ""),
               "@C:\\FIX\\SAVE.COM", "@exit"]
     return "\n".join(lines) + "\n"
 
@@ -289,7 +360,7 @@ def run(name, zudu, fixtures, dosbox):
         for sub in ("c/DOS", "c/FIX", "d/GAMES", "home"):
             os.makedirs(os.path.join(folder, sub))
         shutil.copy(zudu, os.path.join(folder, "c/DOS/ZUDU.COM"))
-        for fixture in ("RIG.COM", "SAVE.COM", "WINDOWS.COM"):
+        for fixture in ("RIG.COM", "SAVE.COM", "SCREEN.COM", "WINDOWS.COM"):
             shutil.copy(os.path.join(fixtures, fixture), os.path.join(folder, "c/FIX", fixture))
         with open(os.path.join(folder, "c/KEYS.BIN"), "wb") as keys:
             keys.write(b"".join(struct.pack("<BB", char, scan)
@@ -307,28 +378,56 @@ def run(name, zudu, fixtures, dosbox):
             return 1
         with open(record_path, "rb") as record_file:
             record = record_file.read()
-        return compare(record, rows, cursor, code, scenario.get("tone", False))
+        return compare(record, rows, cursor, code, scenario)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def compare(record, rows, cursor, code, tone):
-    if len(record) != ROWS * COLUMNS * 2 + 9:
+# The record's fields before the cells: rows, columns, page, cells taken,
+# cursor row and column, return code, cursor shape before and at the end,
+# clock ticks with the speaker on; the break keys (extended break checking,
+# INT 1Bh vector) before ZUDU ran, at its first wait for a key and at its
+# VER (FFh: not seen); the mouse ranges set; whether the memory cut ran on a
+# stack it gave back. After the cells, SAVE.COM's: the break keys once ZUDU
+# has ended, and the BIOS break flag.
+RECORD_HEADER = "<BBBHBBBHHH" + "BI" * 3 + "HHHH" + "B"
+RECORD_END = "<BIB"
+MOUSE_RANGES = (0, 639, 0, 199)
+NOT_SET = 0xFFFF
+
+
+def compare(record, rows, cursor, code, scenario):
+    tone = scenario.get("tone", False)
+    geometry = scenario.get("geometry", PC_SCREEN)
+    header = struct.calcsize(RECORD_HEADER)
+    end = struct.calcsize(RECORD_END)
+    if len(record) < header + end:
         print("record of %d bytes" % len(record))
         return 1
-    screen = [bytes(record[(r * COLUMNS + c) * 2] for c in range(COLUMNS)).decode("cp437")
-              for r in range(ROWS)]
-    attributes = {record[i] for i in range(1, ROWS * COLUMNS * 2, 2)}
-    expected = [row.ljust(COLUMNS) for row in rows] + [" " * COLUMNS] * (ROWS - len(rows))
+    (height, width, page, cells, row, column, got_code, shape_before, shape_at_end,
+     speaker_ticks, break_before, vector_before, break_waiting, vector_waiting, break_at_ver,
+     vector_at_ver, *mouse_ranges, stack_given_back) = struct.unpack_from(RECORD_HEADER, record)
+    break_after, vector_after, bios_break_flag = struct.unpack_from(
+        RECORD_END, record, len(record) - end)
+    if (height, width, page) != geometry:
+        print("a screen of %d rows and %d columns on page %d, expected %d, %d and %d"
+              % ((height, width, page) + geometry))
+        return 1
+    if cells != height * width or len(record) != header + cells * 2 + end:
+        print("record of %d bytes, %d cells" % (len(record), cells))
+        return 1
+    cell_bytes = record[header:header + cells * 2]
+    screen = [bytes(cell_bytes[(r * width + c) * 2] for c in range(width)).decode("cp437")
+              for r in range(height)]
+    attributes = set(cell_bytes[1::2])
+    expected = [text.ljust(width) for text in rows] + [" " * width] * (height - len(rows))
     failures = []
-    for r in range(ROWS):
+    for r in range(height):
         if screen[r] != expected[r]:
             failures.append("row %2d: got      |%s|\n        expected |%s|"
                             % (r, screen[r].rstrip(), expected[r].rstrip()))
     if attributes != {0x07}:
         failures.append("attributes other than 07h: %s" % sorted(attributes))
-    row, column, got_code, shape_before, shape_at_end, speaker_ticks = struct.unpack_from(
-        "<BBBHHH", record, ROWS * COLUMNS * 2)
     if (row, column) != cursor:
         failures.append("cursor at %s, expected %s" % ((row, column), cursor))
     if got_code != code:
@@ -340,6 +439,30 @@ def compare(record, rows, cursor, code, tone):
     if (speaker_ticks > 0) != tone:
         failures.append("the speaker %s" % ("did not sound" if tone else
                                             "sounded for %d ticks" % speaker_ticks))
+    # The break keys: ZUDU's own while it waits for a key, given back as
+    # found around VER and whichever way it ends.
+    if "K" in scenario.get("rig", "") and break_before != 1:
+        failures.append("BREAK was not on before ZUDU ran")
+    if (break_after, vector_after) != (break_before, vector_before):
+        failures.append("after ZUDU: extended break checking %d, INT 1Bh %08Xh; before: %d, %08Xh"
+                        % (break_after, vector_after, break_before, vector_before))
+    if break_waiting != 0xFF and (break_waiting != 0 or vector_waiting == vector_before):
+        failures.append("while ZUDU waits: extended break checking %d, INT 1Bh %08Xh; before: %08Xh"
+                        % (break_waiting, vector_waiting, vector_before))
+    if break_at_ver != 0xFF and (break_at_ver, vector_at_ver) != (break_before, vector_before):
+        failures.append("at VER: extended break checking %d, INT 1Bh %08Xh; before: %d, %08Xh"
+                        % (break_at_ver, vector_at_ver, break_before, vector_before))
+    if scenario.get("windows") and scenario.get("env", {}).get("COMSPEC") != "" \
+            and break_at_ver == 0xFF:
+        failures.append("VER was not run")
+    if bios_break_flag & 0x80:
+        failures.append("the BIOS break flag is still set")
+    if stack_given_back:
+        failures.append("the memory block was cut down on a stack in the part given back")
+    ranges = tuple(mouse_ranges)
+    expected_ranges = MOUSE_RANGES if scenario.get("console", True) else (NOT_SET,) * 4
+    if ranges != expected_ranges:
+        failures.append("mouse ranges %s, expected %s" % (ranges, expected_ranges))
     if failures:
         print("\n".join(failures))
         print("screen:\n" + "\n".join("%2d|%s" % (r, row.rstrip()) for r, row in enumerate(screen)))

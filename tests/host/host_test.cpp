@@ -160,6 +160,32 @@ TEST(ProgramOption, OnlyAnOptionAloneIsTheProgramsOwn) {
   }
 }
 
+TEST(CommandTail, JoinsTheArgumentsWithoutLeadingBlanks) {
+  const struct {
+    const char* name;
+    std::vector<const char*> arguments;
+    const char* tail;
+  } cases[] = {
+      {"nothing", {"zudu"}, ""},
+      {"help switch", {"zudu", "/?"}, "/?"},
+      {"leading blanks go", {"zudu", "   /?"}, "/?"},
+      {"trailing blank stays", {"zudu", "/? "}, "/? "},
+      {"two arguments", {"zudu", "/H", "/h"}, "/H /h"},
+      {"empty first argument", {"zudu", "", "/h"}, "/h"},
+      {"tab stays", {"zudu", "\t/h"}, "\t/h"},
+      {"all blanks", {"zudu", "   "}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(
+        text(commandTailFromArguments(static_cast<int>(c.arguments.size()), c.arguments.data())),
+        c.tail);
+  }
+  const std::string longArgument(400, 'x');
+  const char* longArguments[] = {"zudu", longArgument.c_str()};
+  EXPECT_EQ(commandTailFromArguments(2, longArguments).length(), Text::capacity);
+}
+
 TEST(UsageText, SaysHowToStartAndGetOutWithinEightyColumns) {
   const HostDetails host = {"zudu", "this terminal", "Elsewhere: end it there.\n", "man zudu"};
   const std::string usage = usageText(host, "ab1!");

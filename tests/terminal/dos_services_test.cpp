@@ -1,12 +1,11 @@
-// The DOS side of a POSIX system: working directories as DOS paths, the
-// command tail made of the arguments, and the command interpreter.
+// The DOS side of a POSIX system: working directories as DOS paths and the
+// command interpreter.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "console_on_pty.h"
 #include "platform/terminal/dos_path.h"
@@ -47,32 +46,6 @@ TEST(DosPathForDirectory, MapsUnixAndWslPaths) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(text(dosPathForDirectory(c.path, c.onWsl)), c.dosPath);
   }
-}
-
-TEST(CommandTail, JoinsTheArgumentsWithoutLeadingBlanks) {
-  const struct {
-    const char* name;
-    std::vector<const char*> arguments;
-    const char* tail;
-  } cases[] = {
-      {"nothing", {"zudu"}, ""},
-      {"help switch", {"zudu", "/?"}, "/?"},
-      {"leading blanks go", {"zudu", "   /?"}, "/?"},
-      {"trailing blank stays", {"zudu", "/? "}, "/? "},
-      {"two arguments", {"zudu", "/H", "/h"}, "/H /h"},
-      {"empty first argument", {"zudu", "", "/h"}, "/h"},
-      {"tab stays", {"zudu", "\t/h"}, "\t/h"},
-      {"all blanks", {"zudu", "   "}, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(
-        text(commandTailFromArguments(static_cast<int>(c.arguments.size()), c.arguments.data())),
-        c.tail);
-  }
-  const std::string longArgument(400, 'x');
-  const char* longArguments[] = {"zudu", longArgument.c_str()};
-  EXPECT_EQ(commandTailFromArguments(2, longArguments).length(), Text::capacity);
 }
 
 // The interpreter of COMSPEC run by runShellCommand, played by a script.

@@ -3,13 +3,16 @@
 // how keys, mouse reports and query answers come back.
 #include "platform/terminal/terminal_console.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "console_on_pty.h"
+#include "platform/terminal/terminal_session.h"
 
 namespace zudu {
 namespace {
@@ -253,6 +256,69 @@ TEST_F(ConsoleOnPty, ALoneEscArrivesOnceItsDeadlineHasPassed) {
   EXPECT_EQ(nextKey(), Key::ordinary(27));
   type("\x1b[B");
   EXPECT_EQ(nextKey(), Key::extended(80));
+}
+
+// Someone else set O_NONBLOCK on the terminal, and it is full: the
+// bytes written until EAGAIN, which nobody has read yet.
+size_t fillNonBlocking(int fd) {
+  EXPECT_EQ(fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK), 0);
+  const std::string chunk(4096, 'f');
+  size_t filled = 0;
+  for (;;) {
+    const ssize_t written = write(fd, chunk.data(), chunk.size());
+    if (written < 0) {
+      EXPECT_EQ(errno, EAGAIN);
+      return filled;
+    }
+    filled += static_cast<size_t>(written);
+  }
+}
+
+TEST_F(ConsoleOnPty, OutputWaitsForAFullTerminalThatWasSetNonBlocking) {
+  const size_t filled = fillNonBlocking(slave_);
+  ASSERT_GT(filled, 0u);
+  std::string output(1 << 20, 'x');
+  for (size_t index = 0; index < output.size(); index += 4099) output[index] = 'y';
+  std::string arrived;
+  int stop[2];
+  ASSERT_EQ(pipe(stop), 0);
+  // The terminal's reader, slower than the writer: a small read at a time,
+  // until all has come or the writer gives up.
+  std::thread reader([&] {
+    while (arrived.size() < filled + output.size()) {
+      pollfd descriptors[2] = {{master_, POLLIN, 0}, {stop[0], POLLIN, 0}};
+      if (poll(descriptors, 2, -1) < 1 || descriptors[1].revents != 0) break;
+      char bytes[512];
+      const ssize_t got = read(master_, bytes, sizeof bytes);
+      if (got <= 0) break;
+      arrived.append(bytes, static_cast<size_t>(got));
+    }
+  });
+  const bool written = writeAll(slave_, output.data(), output.size());
+  // Once written, everything is on its way to the reader.
+  if (!written) {
+    ASSERT_EQ(write(stop[1], "s", 1), 1);
+  }
+  reader.join();
+  close(stop[0]);
+  close(stop[1]);
+  ASSERT_TRUE(written);
+  ASSERT_EQ(arrived.size(), filled + output.size());
+  EXPECT_EQ(arrived.substr(0, filled), std::string(filled, 'f'));
+  EXPECT_TRUE(arrived.compare(filled, output.size(), output) == 0) << "bytes lost or reordered";
+}
+
+TEST_F(ConsoleOnPty, OutputToATerminalHungUpWhileFullFails) {
+  fillNonBlocking(slave_);
+  // Whether it comes before the first write or during the wait, the
+  // hang-up must end the write, never leave it waiting.
+  std::thread hangUp([&] {
+    close(master_);
+    master_ = -1;
+  });
+  const std::string output(1 << 16, 'x');
+  EXPECT_FALSE(writeAll(slave_, output.data(), output.size()));
+  hangUp.join();
 }
 
 TEST(ConsoleOnALostTerminal, EndsTheProgramAndNeverSpins) {

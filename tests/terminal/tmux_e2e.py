@@ -56,6 +56,11 @@ class Pane:
         self.type_line("cd / && clear")
         self.wait_for(lambda s: s[0] == "$" and all(not row for row in s[1:]), "a cleared pane")
 
+    def clear(self):
+        """Clears the pane from the shell, leaving its prompt on row 0."""
+        self.type_line("clear")
+        self.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+
     def prepare(self):
         """What the shell's home needs before the pane starts."""
 
@@ -461,6 +466,14 @@ def test_a_resize_while_blanked_or_mid_line(pane):
     pane.wait_for_rows([PROMPT + "cd abd", "Invalid directory", "", PROMPT],
                        "the answer below the line", first=row)
     pane.wait_for_cursor(row + 3, len(PROMPT))
+    # A line begun after the resize has the room of the new width.
+    pane.text("a" * 54)
+    full = pane.wait_for_rows([PROMPT + "a" * 54], "a full line at 60x20", first=row + 3)
+    pane.text("b")
+    pane.wait_for_bells(1, "a key on the full line")
+    pane.stays(full, "a key on the full line")
+    pane.keys("Enter")
+    prompt_ready(pane, row + 6)
     pane.text("####")
     pane.keys("Enter")
     pane.ended(0)
@@ -600,8 +613,7 @@ def test_sigint_from_outside_prints_break(pane):
 def test_ending_signals_restore_the_terminal(pane):
     # Each while the screen is blank: the cursor hidden and the mouse on.
     for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGSEGV):
-        pane.type_line("clear")
-        pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+        pane.clear()
         pane.start()
         prompt_ready(pane, 0)
         pane.keys("Escape")
@@ -661,8 +673,7 @@ def test_sigkill_leaves_the_guard_to_restore_the_terminal(pane):
 
 def test_help_screen(pane):
     for switch in ("/?", "   /h", "/H"):
-        pane.type_line("clear")
-        pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+        pane.clear()
         pane.start(switch)
         pane.ended(0)
         # The help starts below the command, with one blank row, and fills
@@ -704,9 +715,12 @@ def test_refuses_to_run_in_the_background(pane):
 
 
 def decoys_on(tty):
-    """The pids of the zudu processes on a terminal (the decoy and its guard)."""
-    result = subprocess.run(["pgrep", "-t", tty, "-x", "zudu"], capture_output=True, text=True)
-    return result.stdout.split()
+    """The pids of the zudu processes running on a terminal (the decoy and
+    its guard); one that has ended but is not yet reaped does not count."""
+    result = subprocess.run(["ps", "-t", tty, "-o", "pid=,stat=,comm="], capture_output=True,
+                            text=True)
+    rows = [line.split() for line in result.stdout.splitlines()]
+    return [row[0] for row in rows if len(row) == 3 and row[2] == "zudu" and "Z" not in row[1]]
 
 
 def test_the_shell_prompt_lands_on_the_erased_prompt_row(pane):
@@ -736,8 +750,7 @@ def test_the_shell_prompt_lands_on_the_erased_prompt_row(pane):
         ("the help", " /?", None, help_then_a_blank_row, 24),
     ]
     for name, tail, end, above, prompt_row in cases:
-        pane.type_line("clear")
-        pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+        pane.clear()
         pane.type_line("echo first")
         pane.wait_for_rows(["$ echo first", "first", "$"], "the earlier output")
         pane.type_line(pane.zudu + tail)
@@ -756,8 +769,7 @@ def test_own_options_in_a_terminal(pane):
     """--help and --version answer and end: no decoy starts and the shell's
     prompt comes back; the help piped shows the rows it shows on the screen."""
     for option, first_row in (("--help", "Usage:"), ("-h", "Usage:"), ("--version", "zudu 1.1.0")):
-        pane.type_line("clear")
-        pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+        pane.clear()
         pane.type_line("%s %s; echo status $?" % (pane.zudu, option))
         screen = pane.wait_for(lambda s: any(row.startswith("status ") for row in s),
                                "zudu %s ending" % option)
@@ -767,8 +779,7 @@ def test_own_options_in_a_terminal(pane):
             check(any("man zudu" in row for row in screen), "no man page named:\n" + show(screen))
     shown = []
     for command in ("%s /?", "%s /? | cat"):
-        pane.type_line("clear")
-        pane.wait_for(lambda s: s[0] == "$" and not s[1], "a cleared pane")
+        pane.clear()
         pane.type_line(command % pane.zudu)
         shown.append(pane.wait_for(lambda s: s[-1] == "$", "the shell after %r" % command))
     # On the terminal the prompt's line end scrolled one row more.
@@ -804,39 +815,53 @@ def test_own_options_need_no_terminal(zudu):
               "%r: status %d, %r" % (arguments, result.returncode, result.stdout))
 
 
+def run_on_a_bare_terminal(zudu, term, *arguments):
+    """Runs zudu on a pseudo-terminal of its own with TERM as given (None:
+    unset) until it ends; (status, its standard error's lines, the bytes it
+    wrote to the terminal)."""
+    master, slave = os.openpty()
+    environment = dict(os.environ)
+    environment.pop("TERM", None)
+    if term is not None:
+        environment["TERM"] = term
+    process = subprocess.Popen([zudu, *arguments], stdin=slave, stdout=slave,
+                               stderr=subprocess.PIPE, start_new_session=True, cwd="/",
+                               env=environment)
+    os.close(slave)
+    try:
+        error = process.communicate(timeout=DEADLINE)[1].decode().splitlines()
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        os.close(master)
+        raise Failure("TERM=%r: zudu started" % term)
+    written = b""
+    while select.select([master], [], [], 0)[0]:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:
+            break  # the slave closed: nothing more to read
+        if not chunk:
+            break
+        written += chunk
+    os.close(master)
+    return process.returncode, error, written
+
+
 def test_refuses_terminals_that_cannot_move_the_cursor(zudu):
     """On a real pseudo-terminal, with TERM unset, empty or dumb: one line on
-    standard error, status 2, and not a byte to the terminal."""
+    standard error, status 2, and not a byte to the terminal; the help
+    screen comes as plain lines."""
     for term in (None, "", "dumb"):
-        master, slave = os.openpty()
-        environment = dict(os.environ)
-        environment.pop("TERM", None)
-        if term is not None:
-            environment["TERM"] = term
-        process = subprocess.Popen([zudu], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
-                                   start_new_session=True, cwd="/", env=environment)
-        os.close(slave)
-        try:
-            error = process.communicate(timeout=DEADLINE)[1].decode().splitlines()
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-            os.close(master)
-            raise Failure("TERM=%r: zudu started" % term)
-        written = b""
-        while select.select([master], [], [], 0)[0]:
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:
-                break  # the slave closed: nothing more to read
-            if not chunk:
-                break
-            written += chunk
-        os.close(master)
-        check(process.returncode == 2, "TERM=%r: status %d" % (term, process.returncode))
+        status, error, written = run_on_a_bare_terminal(zudu, term)
+        check(status == 2, "TERM=%r: status %d" % (term, status))
         check(len(error) == 1 and "TERM" in error[0] and len(error[0]) < 80,
               "TERM=%r: %r" % (term, error))
         check(written == b"", "TERM=%r: wrote %r to the terminal" % (term, written))
+        status, error, written = run_on_a_bare_terminal(zudu, term, "/?")
+        check(status == 0 and not error and b"\x1b" not in written and
+              written.count(b"\n") == 23 and b"   ZUDU.COM v1.1" in written,
+              "TERM=%r, /?: status %d, %r, %r" % (term, status, error, written))
 
 
 def test_the_emergency_advice_ends_only_that_terminals_decoy(pane):

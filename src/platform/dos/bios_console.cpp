@@ -6,18 +6,35 @@ namespace zudu::dos {
 
 namespace {
 
-// Display page 0, which DOS's own prompt uses, in BH.
-constexpr uint16_t pageZero = 0x0000;
 // Light grey on black, for every character written, cleared or scrolled in.
 constexpr uint8_t normalAttribute = 0x07;
 // Start line 15 after end line 0: no cursor lines are drawn.
 constexpr uint16_t hiddenCursorShape = 0x0f00;
-// The lower right corner of the 80 by 25 screen, row in the high byte.
-constexpr uint16_t lowerRightCorner = withHigh(screenRows - 1, screenColumns - 1);
-
-// The BIOS data area: the clock tick count, about 18.2 a second.
+// The BIOS data area: the columns of the text mode (a word), the display
+// page shown, the clock tick count (about 18.2 a second), and on an EGA or
+// later the number of the last row.
 constexpr uint16_t biosDataSegment = 0x0040;
+constexpr uint16_t columnsOffset = 0x004a;
+constexpr uint16_t activePageOffset = 0x0062;
 constexpr uint16_t tickCountOffset = 0x006c;
+constexpr uint16_t lastRowOffset = 0x0084;
+
+// The screen the console works on: one per PC, so kept here rather than in
+// the console object, where every call would carry it along.
+struct Screen {
+  // The lower right corner of the text mode in effect at start-up, never
+  // changed while the program runs; the PC's ordinary 80 by 25 until the
+  // console starts.
+  uint8_t lastRow = screenRows - 1;
+  uint8_t lastColumn = screenColumns - 1;
+  // The display page shown, in the high byte: BX of a video call, whose BH
+  // names the page.
+  uint16_t page = 0;
+  // The cursor, as the BIOS keeps it (a byte each), while an operation works.
+  uint8_t row = 0;
+  uint8_t column = 0;
+};
+constinit Screen screen;
 
 uint16_t clockTicks() {
   selectSegment(biosDataSegment);
@@ -30,68 +47,92 @@ Registers mouseState() {
   return interrupt(int33h, 0x0003);
 }
 
-}  // namespace
-
-void BiosConsole::start() {
-  // INT 10h 03h: the cursor shape (CH start, CL end line), to restore it
-  // after hiding.
-  cursorShape_ = interrupt(int10h, 0x0300, pageZero).cx();
-  // INT 33h 00h: reset the mouse driver; AX = FFFFh when one is installed.
-  // The reset leaves the pointer hidden, and it is never shown.
-  mousePresent_ = interrupt(int33h, 0x0000).ax() == 0xffff;
-}
-
-void BiosConsole::readCursor() {
+void readCursor() {
   // INT 10h 03h: the cursor position, row in DH and column in DL. Read each
   // time: the interpreter run for VER moves the cursor too.
-  const Registers cursor = interrupt(int10h, 0x0300, pageZero);
-  row_ = cursor.dh();
-  column_ = cursor.dl();
+  const Registers cursor = interrupt(int10h, 0x0300, screen.page);
+  screen.row = cursor.dh();
+  screen.column = cursor.dl();
 }
 
-void BiosConsole::writeCursor() {
-  // INT 10h 02h: set the cursor position, with no range test. A position
-  // off the screen leaves the hardware cursor out of sight.
-  interrupt(int10h, 0x0200, pageZero, 0, withHigh(row_, column_));
+void writeCursor() {
+  // INT 10h 02h: set the cursor position on the page shown, with no range
+  // test. A position off the screen leaves the hardware cursor out of sight.
+  interrupt(int10h, 0x0200, screen.page, 0, withHigh(screen.row, screen.column));
 }
 
-void BiosConsole::writeCells(uint8_t character, uint16_t count) {
+void writeCells(uint8_t character, uint16_t count) {
   // INT 10h 09h: write a character and attribute `count` times from the
   // cursor on, without moving it. Nothing is written off the screen.
-  if (row_ >= screenRows || column_ >= screenColumns) return;
+  if (screen.row > screen.lastRow || screen.column > screen.lastColumn) return;
   writeCursor();
-  interrupt(int10h, withHigh(0x09, character), pageZero | normalAttribute, count);
+  interrupt(int10h, withHigh(0x09, character), screen.page | normalAttribute, count);
 }
 
-void BiosConsole::scroll(uint8_t rows) {
-  // INT 10h 06h: scroll the whole screen up, blanking in attribute 07h;
-  // 0 rows blanks all of it.
-  interrupt(int10h, withHigh(0x06, rows), withHigh(normalAttribute, 0), 0, lowerRightCorner);
+void scroll(uint8_t rows) {
+  // INT 10h 06h: scroll the page shown up, from the top left corner (CX) to
+  // the lower right one (DX), blanking in attribute 07h; 0 rows blanks all.
+  interrupt(int10h, withHigh(0x06, rows), withHigh(normalAttribute, 0), 0,
+            withHigh(screen.lastRow, screen.lastColumn));
 }
 
 // The teletype rules of the BIOS (INT 10h 0Eh), done here because the
 // teletype keeps the attribute of the cell it writes into and scrolls in the
 // attribute found at the cursor, while the decoy writes everything in 07h.
-void BiosConsole::put(uint8_t character) {
+void put(uint8_t character) {
   if (character == backspaceCode) {
-    if (column_ > 0) --column_;
+    if (screen.column > 0) --screen.column;
     return;
   }
   if (character == enterCode) {
-    column_ = 0;
+    screen.column = 0;
     return;
   }
   if (character != '\n') {
     writeCells(character, 1);
-    if (++column_ < screenColumns) return;
-    column_ = 0;
+    if (screen.column++ < screen.lastColumn) return;
+    screen.column = 0;
   }
   // Down one row, scrolling only from the last row.
-  if (row_ == screenRows - 1) {
+  if (screen.row == screen.lastRow) {
     scroll(1);
   } else {
-    ++row_;
+    ++screen.row;
   }
+}
+
+}  // namespace
+
+void BiosConsole::start() {
+  selectSegment(biosDataSegment);
+  screen.lastColumn = static_cast<uint8_t>(*farBytes(columnsOffset) - 1);
+  screen.page = withHigh(*farBytes(activePageOffset), 0);
+  const uint8_t lastRow = *farBytes(lastRowOffset);
+  // INT 10h 12h, BL = 10h: an EGA or later reports its configuration, which
+  // changes BL. Older adapters leave BL alone, keep no row count and show
+  // 25 rows.
+  if (interrupt(int10h, 0x1200, 0x0010).bl() != 0x10) screen.lastRow = lastRow;
+  // INT 10h 03h: the cursor shape (CH start, CL end line), to restore it
+  // after hiding.
+  cursorShape_ = interrupt(int10h, 0x0300, screen.page).cx();
+  // INT 33h 00h: reset the mouse driver; AX = FFFFh when one is installed.
+  // The reset leaves the pointer hidden, and it is never shown.
+  mousePresent_ = interrupt(int33h, 0x0000).ax() == 0xffff;
+  // INT 33h 07h and 08h: the horizontal range CX to DX and the vertical one,
+  // the 640 by 200 grid that mouseX and mouseY map, whatever range an
+  // earlier program left the driver in.
+  if (mousePresent_) {
+    interrupt(int33h, 0x0007, 0, 0, 639);
+    interrupt(int33h, 0x0008, 0, 0, 199);
+  }
+}
+
+int16_t BiosConsole::rowCount() {
+  return screen.lastRow + 1;
+}
+
+int16_t BiosConsole::columnCount() {
+  return screen.lastColumn + 1;
 }
 
 void BiosConsole::printText(const Text& text) {
@@ -108,24 +149,24 @@ void BiosConsole::printNewLine() {
 }
 
 void BiosConsole::locate(int16_t row, int16_t column) {
-  row_ = static_cast<uint8_t>(row);
-  column_ = static_cast<uint8_t>(column);
+  screen.row = static_cast<uint8_t>(row);
+  screen.column = static_cast<uint8_t>(column);
   writeCursor();
 }
 
 int16_t BiosConsole::cursorRow() {
   readCursor();
-  return row_;
+  return screen.row;
 }
 
 int16_t BiosConsole::cursorColumn() {
   readCursor();
-  return column_;
+  return screen.column;
 }
 
 void BiosConsole::clearToLineEnd() {
   readCursor();
-  writeCells(' ', static_cast<uint16_t>(screenColumns - column_));
+  writeCells(' ', static_cast<uint16_t>(screen.lastColumn + 1 - screen.column));
 }
 
 void BiosConsole::clearScreen() {

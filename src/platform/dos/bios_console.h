@@ -11,12 +11,13 @@ namespace zudu::dos {
 
 class BiosConsole final : public Console {
  public:
-  // Adopts the screen as it is: records the video page and the cursor shape
-  // and resets the mouse driver, whose pointer then stays hidden.
+  // Adopts the screen as it is: records its size, the display page shown
+  // and the cursor shape, and resets the mouse driver, whose pointer then
+  // stays hidden.
   void start();
 
-  int16_t rowCount() override { return screenRows; }
-  int16_t columnCount() override { return screenColumns; }
+  int16_t rowCount() override;
+  int16_t columnCount() override;
   void printText(const Text& text) override;
   void printNewLine() override;
   void locate(int16_t row, int16_t column) override;
@@ -33,15 +34,6 @@ class BiosConsole final : public Console {
   uint16_t mouseButtons() override;
 
  private:
-  void readCursor();
-  void writeCursor();
-  void writeCells(uint8_t character, uint16_t count);
-  void put(uint8_t character);
-  void scroll(uint8_t rows);
-
-  // The cursor, as the BIOS keeps it (a byte each), while an operation works.
-  uint8_t row_ = 0;
-  uint8_t column_ = 0;
   uint16_t cursorShape_ = 0;
   bool mousePresent_ = false;
 };

@@ -22,7 +22,7 @@ class DosSystem final : public DosServices {
   // Writes `message` to the standard error handle.
   void printError(const char* message);
   // INT 21h 4Ch: ends with `code` as the errorlevel, after giving the memory
-  // block its full size again. Does not return.
+  // block its full size again and the break keys back. Does not return.
   [[noreturn]] void terminate(uint8_t code);
 };
 

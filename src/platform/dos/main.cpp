@@ -1,5 +1,7 @@
 // The entry point of ZUDU.COM, reached from the start-up code in start.S
-// once the memory block is cut down, the stack is set up and .bss is zero.
+// once the processor is known to be an 80386 or later, the stack is set up,
+// .bss is zero, the break keys are taken over and the memory block is cut
+// down.
 
 #include "platform/dos/bios_console.h"
 #include "platform/dos/dos_system.h"

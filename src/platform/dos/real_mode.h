@@ -15,6 +15,13 @@ using InterruptEntry = __attribute__((regparm(3))) uint64_t(uint32_t bxax, uint3
 extern "C" InterruptEntry int10h, int21h, int2Fh, int33h;
 extern "C" uint16_t interruptFlags;
 
+// The break keys (start.S): while the decoy runs DOS's extended break
+// checking is off and the BIOS Ctrl-Break interrupt (INT 1Bh) does not reach
+// DOS; giveBackBreakKeys puts both back as they were found at start-up,
+// takeOverBreakKeys takes them over again.
+extern "C" void takeOverBreakKeys();
+extern "C" void giveBackBreakKeys();
+
 namespace zudu::dos {
 
 constexpr uint16_t withHigh(uint8_t high, uint8_t low) {
@@ -35,6 +42,7 @@ struct Registers {
   uint16_t cx() const { return static_cast<uint16_t>(dxcx); }
   uint16_t dx() const { return static_cast<uint16_t>(dxcx >> 16); }
   uint8_t al() const { return static_cast<uint8_t>(bxax); }
+  uint8_t bl() const { return static_cast<uint8_t>(bxax >> 16); }
   uint8_t dl() const { return static_cast<uint8_t>(dxcx >> 16); }
   uint8_t dh() const { return static_cast<uint8_t>(dxcx >> 24); }
 };

@@ -1,5 +1,5 @@
-// Start-up code, the break handler, the interrupt helper and the memory
-// routines of ZUDU.COM.
+// Start-up code (the processor check first), the break keys and the break
+// handler, the interrupt helper and the memory routines of ZUDU.COM.
 //
 // DOS loads a .COM image at offset 100h of one segment that it shares with
 // the program segment prefix, with CS = DS = ES = SS and the largest free
@@ -11,19 +11,58 @@
         .code16
 
         .section .text.start, "ax", @progbits
-        .globl  _start
+        .globl  _start, processorChecked
 _start:
-        // INT 21h 4Ah: resize the memory block at ES to what the image, its
-        // .bss and its stack need, so that the command interpreter started
-        // for VER finds free memory. When the block is smaller than that, the
-        // program cannot run: end at once, writing nothing. This runs on the
-        // stack DOS set up at the top of the block, before anything is
-        // written beyond the loaded image.
-        movw    $__memory_paragraphs, %bx
-        movb    $0x4a, %ah
+        // The processor, in code that an 8086 runs as it is meant: on an
+        // 8086 or 8088 bits 12-15 of FLAGS are always set; on an 80286 in
+        // real mode they are always clear; an 80386 or later lets them be
+        // changed (and in virtual 8086 mode shows IOPL in bits 12-13). The
+        // rest of the program is 80386 code.
+        pushfw
+        popw    %cx                     // the flags as found
+        movw    %cx, %ax
+        andw    $0x0fff, %ax
+        pushw   %ax
+        popfw
+        pushfw
+        popw    %ax
+        andw    $0xf000, %ax
+        cmpw    $0xf000, %ax
+        je      .Lbefore_386
+        movw    %cx, %ax
+        orw     $0xf000, %ax
+        pushw   %ax
+        popfw
+        pushfw
+        popw    %ax
+        pushw   %cx
+        popfw
+        testw   $0xf000, %ax
+        jnz     .Lprocessor_checked
+.Lbefore_386:
+        // INT 21h 40h: write CX bytes from DS:DX to handle BX, 2 = standard
+        // error; then INT 21h 4Ch with errorlevel 2.
+        movb    $0x40, %ah
+        movw    $2, %bx
+        movw    $(processorMessageEnd - processorMessage), %cx
+        movw    $processorMessage, %dx
         int     $0x21
-        jc      .Lend_now
+        movw    $0x4c02, %ax
+        int     $0x21
+.Lprocessor_checked:
+processorChecked:
+        // The memory block DOS gave must hold the image, its .bss and its
+        // stack (PSP:02h is the segment just past the block); if it does
+        // not, the program cannot run: end at once, writing nothing.
+        movw    0x02, %ax
+        movw    %cs, %bx
+        subw    %bx, %ax
+        cmpw    $__memory_paragraphs, %ax
+        jb      .Lend_now
 
+        // Onto the program's own stack before the block is cut: the stack
+        // DOS set up lies at the top of the block, which may be in the part
+        // given back.
         movl    $__stack_top, %esp
         cld
         movw    $__bss_start, %di
@@ -31,22 +70,119 @@ _start:
         xorw    %ax, %ax
         rep stosb
 
+        // The break keys as found: INT 21h 3300h, DOS's extended break
+        // checking in DL; INT 21h 351Bh, the BIOS Ctrl-Break vector in ES:BX.
+        // The checking goes off (3301h) before that second call, which DOS
+        // would otherwise check for a break typed ahead.
+        movw    $0x3300, %ax
+        int     $0x21
+        movb    %dl, foundBreakChecking
+        movw    $0x3301, %ax
+        xorb    %dl, %dl
+        int     $0x21
+        movw    $0x351b, %ax
+        int     $0x21
+        movw    %bx, foundBreakKeyVector
+        movw    %es, foundBreakKeyVector + 2
+        movw    %cs, %ax
+        movw    %ax, %es
+        calll   takeOverBreakKeys
+
+        // INT 21h 4Ah: resize the memory block at ES to what the image, its
+        // .bss and its stack need, so that the command interpreter started
+        // for VER finds free memory.
+        movw    $__memory_paragraphs, %bx
+        movb    $0x4a, %ah
+        int     $0x21
+        jc      .Lgive_back
+
         calll   zuduMain
+.Lgive_back:
+        calll   giveBackBreakKeys
 .Lend_now:
         // INT 21h 4Ch: terminate with return code 0.
         movw    $0x4c00, %ax
         int     $0x21
 
+        .section .rodata.processorMessage, "a", @progbits
+processorMessage:
+        .ascii  "ZUDU needs an 80386 or later\r\n"
+processorMessageEnd:
+
+// void takeOverBreakKeys(), void giveBackBreakKeys(): while the decoy runs,
+// no break key may end or stop it, on any DOS. DOS's extended break
+// checking is off, so that DOS looks for Ctrl-C and Ctrl-Break only in the
+// character functions 01h-05h and 08h-0Bh, of which the program calls none
+// (with it on, some DOS kernels signal a break during any call, function
+// 06h included). INT 1Bh, which
+// the BIOS calls on Ctrl-Break, goes to breakKeyEntry rather than to DOS.
+// giveBackBreakKeys puts both back as they were found at start-up, for the
+// interpreter run for VER and at every ending.
+        .section .text.breakKeys, "ax", @progbits
+        .globl  takeOverBreakKeys, giveBackBreakKeys
+takeOverBreakKeys:
+        pushal
+        movb    $0, breakKeysGivenBack
+        // INT 21h 3301h: set the extended break checking to DL.
+        movw    $0x3301, %ax
+        xorb    %dl, %dl
+        int     $0x21
+        // INT 21h 251Bh: set the INT 1Bh vector to DS:DX.
+        movw    $0x251b, %ax
+        movw    $breakKeyEntry, %dx
+        int     $0x21
+        // A Ctrl-Break from before is forgotten too (see breakKeyEntry).
+        movw    $0x40, %ax
+        movw    %ax, %gs
+        andb    $0x7f, %gs:0x71
+        popal
+        retl
+
+// INT 1Bh while the decoy runs. The BIOS has emptied the keyboard buffer
+// but for a 0000h key (which the editor drops) and set bit 7 of its break
+// flag at 0040:0071h before calling it. Some DOS kernels take that flag for
+// a pending break: with the extended break checking off they never clear
+// it, and every later function 06h call returns 03h. Clear it here, and
+// hand DOS nothing.
+breakKeyEntry:
+        pushw   %ds
+        pushw   %ax
+        movw    $0x40, %ax
+        movw    %ax, %ds
+        andb    $0x7f, 0x71
+        popw    %ax
+        popw    %ds
+        iret
+
+giveBackBreakKeys:
+        pushal
+        movb    $1, breakKeysGivenBack
+        pushw   %ds
+        movw    $0x251b, %ax
+        ldsw    foundBreakKeyVector, %dx
+        int     $0x21
+        popw    %ds
+        movw    $0x3301, %ax
+        movb    foundBreakChecking, %dl
+        int     $0x21
+        popal
+        retl
+
 // INT 23h, the break handler. DOS calls it when it sees Ctrl-C or Ctrl-Break
 // during a service call, on the caller's stack and with the caller's
-// registers. On this program's own stack the break is the program's: end it
-// (zuduBreak). On another stack it came while the interpreter run for VER
-// was active, which inherited this vector: ignore it there (IRET lets DOS
-// go on). Ending the program from there would need this program's stack,
-// whose frames the VER call still has to return through.
+// registers. On this program's own stack, with the break keys taken over,
+// the break is the program's: end it (zuduBreak). On another stack it came
+// while the interpreter run for VER was active, which inherited this
+// vector: ignore it there (IRET lets DOS go on). Ending the program from
+// there would need this program's stack, whose frames the VER call still
+// has to return through. With the break keys given back (while DOS starts
+// that interpreter, and while the program ends) it is ignored too: DOS then
+// checks for a break typed ahead, which must not end the decoy either.
         .section .text.breakEntry, "ax", @progbits
         .globl  breakEntry
 breakEntry:
+        cmpb    $0, %cs:breakKeysGivenBack
+        jne     .Lnot_ours
         pushw   %ax
         pushw   %bx
         movw    %cs, %ax
@@ -200,8 +336,7 @@ memcmp:                                 // (a, b, count) -> <0, 0, >0
         .section .text.__cxa_pure_virtual, "ax", @progbits
         .globl  __cxa_pure_virtual
 __cxa_pure_virtual:
-        movw    $0x4c00, %ax
-        int     $0x21
+        jmp     .Lgive_back
 
         .section .bss.callInterrupt, "aw", @nobits
         .globl  interruptFlags
@@ -211,3 +346,14 @@ farVector:
         .long   0
 savedStack:
         .word   0
+
+        .section .bss.breakKeys, "aw", @nobits
+// DOS's extended break checking (0 off, 1 on) and the INT 1Bh vector as
+// found at start-up.
+foundBreakChecking:
+        .byte   0
+foundBreakKeyVector:
+        .long   0
+// 1 while the break keys are given back.
+breakKeysGivenBack:
+        .byte   0

@@ -14,10 +14,23 @@ ProgramOption programOption(int argumentCount, const char* const* arguments) {
   return ProgramOption::none;
 }
 
+Text commandTailFromArguments(int argumentCount, const char* const* arguments) {
+  Text tail;
+  for (int index = 1; index < argumentCount; ++index) {
+    if (index > 1) tail.append(' ');
+    tail.append(Text(arguments[index]));
+  }
+  uint16_t firstKept = 0;
+  while (firstKept < tail.length() && tail[firstKept] == ' ') ++firstKept;
+  return Text(tail.data() + firstKept, static_cast<uint16_t>(tail.length() - firstKept));
+}
+
 std::string usageText(const HostDetails& host, const char* buildDefaultExitCode) {
   const std::string program = host.program;
-  // One row for each way to start the program, the descriptions lined up.
-  const size_t descriptionColumn = 2 + program.size() + 13;
+  // One row for each way to start the program, the descriptions lined up
+  // three columns behind the longest way, "  zudu --version".
+  constexpr std::string_view longestTail = " --version";
+  const size_t descriptionColumn = 2 + program.size() + longestTail.size() + 3;
   std::string usage = "Usage:\n";
   const auto way = [&](const char* tail, const std::string& description) {
     std::string row = "  " + program + tail;

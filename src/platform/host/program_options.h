@@ -5,12 +5,19 @@
 
 #include <string>
 
+#include "shell/text.h"
+
 namespace zudu {
 
 enum class ProgramOption { none, usage, version };
 
 // The option given, when it is the only argument; none otherwise.
 ProgramOption programOption(int argumentCount, const char* const* arguments);
+
+// The decoy's command tail: the arguments after the program's name joined
+// by single blanks, leading blanks removed; cut at the 255 characters a
+// text holds.
+Text commandTailFromArguments(int argumentCount, const char* const* arguments);
 
 // What the usage says that differs from one host program to the other.
 struct HostDetails {

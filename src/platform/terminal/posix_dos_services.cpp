@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/program_options.h"
 #include "platform/terminal/dos_path.h"
 #include "platform/terminal/terminal_session.h"
 
@@ -50,7 +51,7 @@ bool containsMicrosoft(std::string_view release) {
 // can take no key from the decoy. -1 when it cannot be started.
 pid_t startInterpreter(const char* program, const std::string& command, int& outputFd) {
   int output[2];
-  if (pipe2(output, O_CLOEXEC) != 0) return -1;
+  if (!openPipe(output, false)) return -1;
   const pid_t child = fork();
   if (child < 0) {
     close(output[0]);
@@ -85,17 +86,6 @@ pid_t startInterpreter(const char* program, const std::string& command, int& out
 bool runningUnderWsl() {
   utsname names = {};
   return uname(&names) == 0 && containsMicrosoft(names.release);
-}
-
-Text commandTailFromArguments(int argumentCount, const char* const* arguments) {
-  Text tail;
-  for (int index = 1; index < argumentCount; ++index) {
-    if (index > 1) tail.append(' ');
-    tail.append(Text(arguments[index]));
-  }
-  uint16_t firstKept = 0;
-  while (firstKept < tail.length() && tail[firstKept] == ' ') ++firstKept;
-  return Text(tail.data() + firstKept, static_cast<uint16_t>(tail.length() - firstKept));
 }
 
 PosixDosServices::PosixDosServices(TerminalConsole& console, int argumentCount,

@@ -11,10 +11,6 @@ namespace zudu {
 // True when the kernel is WSL's (its release names Microsoft).
 bool runningUnderWsl();
 
-// The arguments after the program name joined by single blanks, leading
-// blanks removed; cut at the 255 characters a text holds.
-Text commandTailFromArguments(int argumentCount, const char* const* arguments);
-
 class PosixDosServices final : public DosServices {
  public:
   PosixDosServices(TerminalConsole& console, int argumentCount, const char* const* arguments);

@@ -1,12 +1,16 @@
 #include "platform/terminal/terminal_console.h"
 
 #include <errno.h>
-#include <linux/kd.h>
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+// The Linux console's PC speaker (KDMKTONE); elsewhere the tone is BEL.
+#if ZUDU_HAVE_KDMKTONE
+#include <linux/kd.h>
+#endif
 
 #include "platform/host/pc_character_set.h"
 #include "platform/terminal/terminal_session.h"
@@ -47,10 +51,36 @@ constexpr Milliseconds cursorQueryTimeout = 1000;
 constexpr size_t keyBufferLimit = 15;
 // One tick of the PC's clock, in microseconds: 65536 / 1193180 Hz.
 constexpr int64_t clockTickMicroseconds = 54925;
-// The PC's timer runs at 1193180 Hz; a tone's divisor is that over the pitch.
-constexpr uint32_t timerFrequency = 1193180;
 // Keeps a cursor that runs on and on off the screen within 16 bits.
 constexpr int farthestPosition = 30000;
+
+#if ZUDU_HAVE_KDMKTONE
+// KDGKBTYPE answers only on a real virtual console, where the PC speaker
+// can be played.
+bool canPlayTheSpeaker(int fd) {
+  int keyboardType = 0;
+  return ioctl(fd, KDGKBTYPE, &keyboardType) == 0;
+}
+
+// KDMKTONE: the PC speaker for `length` ms (high word) at the timer divisor
+// of the pitch (low word); it returns at once. The PC's timer runs at
+// 1193180 Hz; a tone's divisor is that over the pitch.
+bool playTheSpeaker(int fd, Milliseconds length, uint16_t frequencyHz) {
+  constexpr uint32_t timerFrequency = 1193180;
+  uint32_t divisor = timerFrequency / frequencyHz;
+  if (divisor > 0xFFFF) divisor = 0xFFFF;
+  const unsigned long tone = (static_cast<unsigned long>(length) << 16) | divisor;
+  return ioctl(fd, KDMKTONE, tone) == 0;
+}
+#else
+// No console speaker to play: the tone is the terminal's bell.
+bool canPlayTheSpeaker(int) {
+  return false;
+}
+bool playTheSpeaker(int, Milliseconds, uint16_t) {
+  return false;
+}
+#endif
 
 int16_t asWord(int value) {
   if (value > farthestPosition) return farthestPosition;
@@ -68,10 +98,7 @@ bool holdsEscWhileReportingTheMouse(const char* sty, const char* term, const cha
 
 TerminalConsole::TerminalConsole(int inputFd, int outputFd)
     : inputFd_(inputFd), outputFd_(outputFd) {
-  int keyboardType = 0;
-  // KDGKBTYPE answers only on a real virtual console, where the PC speaker
-  // can be played.
-  onVirtualConsole_ = ioctl(inputFd_, KDGKBTYPE, &keyboardType) == 0;
+  onVirtualConsole_ = canPlayTheSpeaker(inputFd_);
 }
 
 void TerminalConsole::start() {
@@ -310,9 +337,10 @@ void TerminalConsole::enableMouseOnce() {
   if (!mouseOnlyWhileWatched_) {
     output_ += anyMotionTrackingOn;
     mouseTracked_ = true;
-    noteMouseTrackingOn();
   }
   output_ += sgrMouseReports;
+  // Undone on the way out, tracking or not.
+  noteMouseTrackingOn();
   flush();
 }
 
@@ -321,7 +349,6 @@ void TerminalConsole::watchMouse() {
   if (mouseTracked_) return;
   output_ += anyMotionTrackingOn;
   mouseTracked_ = true;
-  noteMouseTrackingOn();
   // The pointer went unreported until now: its first report tells where it
   // is, not how far it moved.
   mouse_.forgetCell();
@@ -449,15 +476,8 @@ void TerminalConsole::playTone(uint16_t durationMs, uint16_t frequencyHz) {
   if (durationMs == 0) return;
   const int64_t ticks = durationMs / 55 + 1;
   const Milliseconds length = ticks * clockTickMicroseconds / 1000;
-  bool sounded = false;
-  if (onVirtualConsole_ && frequencyHz > 0) {
-    // KDMKTONE: the PC speaker for `length` ms (high word) at the timer
-    // divisor of the pitch (low word); it returns at once.
-    uint32_t divisor = timerFrequency / frequencyHz;
-    if (divisor > 0xFFFF) divisor = 0xFFFF;
-    const unsigned long tone = (static_cast<unsigned long>(length) << 16) | divisor;
-    sounded = ioctl(inputFd_, KDMKTONE, tone) == 0;
-  }
+  const bool sounded =
+      onVirtualConsole_ && frequencyHz > 0 && playTheSpeaker(inputFd_, length, frequencyHz);
   // Elsewhere the terminal's bell is the only tone there is.
   if (!sounded) output_ += bell;
   flush();

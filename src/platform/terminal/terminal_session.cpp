@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
@@ -87,10 +88,32 @@ void setHandler(int signalNumber, void (*handler)(int)) {
   sigaction(signalNumber, &action, nullptr);
 }
 
+// How long the way out waits for a terminal that takes no output before it
+// gives the modes back without the last sequences: it must never hang.
+constexpr int restoringPatienceMs = 1000;
+
+// A write failed with EAGAIN: another process set O_NONBLOCK on the
+// terminal that it shares with this one (the flag belongs to the open file,
+// not to a descriptor).
+bool wouldBlock(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+bool hungUp(const pollfd& descriptor) {
+  return (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void writeWhileRestoring(const char* bytes, size_t count) {
   while (count > 0) {
     const ssize_t written = write(saved.outputFd, bytes, count);
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && wouldBlock(errno)) {
+      // poll(2) is async-signal-safe; a terminal that stays full is given
+      // up on.
+      pollfd output = {saved.outputFd, POLLOUT, 0};
+      if (poll(&output, 1, restoringPatienceMs) == 1 && !hungUp(output)) continue;
+      return;
+    }
     if (written <= 0) return;
     bytes += written;
     count -= static_cast<size_t>(written);
@@ -102,9 +125,9 @@ void writeWhileRestoring(const char* bytes, size_t count) {
 // without the word that the terminal was restored, the program was killed,
 // and the guard gives the terminal back in its place. Without a guard (fork
 // failed) everything else still works.
-void startGuard() {
+void startGuard(const sigset_t& unblocked) {
   int guard[2];
-  if (pipe2(guard, O_CLOEXEC) != 0) return;
+  if (!openPipe(guard, false)) return;
   const pid_t child = fork();
   if (child < 0) {
     close(guard[0]);
@@ -123,6 +146,8 @@ void startGuard() {
   constexpr int guardIgnores[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGTSTP,
                                   SIGTTIN, SIGTTOU, SIGPIPE, SIGWINCH};
   for (const int signalNumber : guardIgnores) signal(signalNumber, SIG_IGN);
+  // Only now, ignored, may they come (one sent meanwhile is dropped).
+  sigprocmask(SIG_SETMASK, &unblocked, nullptr);
   char word = 0;
   ssize_t got = 0;
   do {
@@ -146,7 +171,7 @@ void tellGuardRestored() {
 bool beginTerminalSession(int inputFd, int outputFd) {
   termios original = {};
   if (tcgetattr(inputFd, &original) != 0) return false;
-  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  if (!openPipe(wakePipe, true)) return false;
 
   termios raw = original;
   // No break to SIGINT, no parity marks or stripping to 7 bits, no CR and NL
@@ -170,12 +195,24 @@ bool beginTerminalSession(int inputFd, int outputFd) {
   saved.outputFd = outputFd;
   saved.original = original;
   saved.active = true;
-  startGuard();
+
+  // The guard would take a signal sent by name to both (pkill -x zudu) in
+  // its first moments, and the program one sent before its handlers are
+  // in place: each takes them only once it is ready for them.
+  sigset_t held;
+  sigset_t unblocked;
+  sigemptyset(&held);
+  for (const int signalNumber : endingSignals) sigaddset(&held, signalNumber);
+  for (const int signalNumber : ignoredSignals) sigaddset(&held, signalNumber);
+  sigaddset(&held, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &held, &unblocked);
+  startGuard(unblocked);
 
   for (const int signalNumber : ignoredSignals) signal(signalNumber, SIG_IGN);
   for (const int signalNumber : endingSignals) setHandler(signalNumber, onEndingSignal);
   for (const int signalNumber : crashSignals) setHandler(signalNumber, onCrash);
   setHandler(SIGWINCH, onResize);
+  sigprocmask(SIG_SETMASK, &unblocked, nullptr);
 
   // TCSANOW, not TCSAFLUSH: keys typed ahead of the start stay.
   if (tcsetattr(inputFd, TCSANOW, &raw) != 0) {
@@ -263,8 +300,34 @@ void resetSignalsForChild() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+namespace {
+
+// Waits until `fd` takes output again; false when the terminal is gone (a
+// hang-up or an error). SIGTERM, SIGHUP and SIGQUIT end the program even
+// while the terminal takes nothing; the wake-up of another signal is handed
+// on to the main flow's next wait.
+bool waitUntilWritable(int fd, bool& wakeTaken) {
+  pollfd descriptors[2] = {{fd, POLLOUT, 0}, {wakePipe[0], POLLIN, 0}};
+  for (;;) {
+    const int ready = poll(descriptors, 2, -1);
+    if (endingSignal != 0) endBySignal(endingSignal);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    if (hungUp(descriptors[0])) return false;
+    if ((descriptors[0].revents & POLLOUT) != 0) return true;
+    if (descriptors[1].revents != 0) {
+      drainSignalWake();
+      wakeTaken = true;
+    }
+  }
+}
+
+}  // namespace
+
 bool writeAll(int fd, const char* bytes, uint64_t count) {
-  while (count > 0) {
+  bool wakeTaken = false;
+  bool terminalThere = true;
+  while (count > 0 && terminalThere) {
     const ssize_t written = write(fd, bytes, count);
     if (written < 0 && errno == EINTR) {
       // SIGTERM, SIGHUP and SIGQUIT end the program even while the terminal
@@ -272,11 +335,41 @@ bool writeAll(int fd, const char* bytes, uint64_t count) {
       if (endingSignal != 0) endBySignal(endingSignal);
       continue;
     }
-    if (written <= 0) return false;
-    bytes += written;
-    count -= static_cast<uint64_t>(written);
+    if (written < 0 && wouldBlock(errno)) {
+      terminalThere = waitUntilWritable(fd, wakeTaken);
+      continue;
+    }
+    // EIO, EBADF and the like: the terminal is gone.
+    if (written <= 0) terminalThere = false;
+    if (written > 0) {
+      bytes += written;
+      count -= static_cast<uint64_t>(written);
+    }
+  }
+  if (wakeTaken) wakeMainFlow();
+  return terminalThere;
+}
+
+bool openPipe(int ends[2], bool nonBlocking) {
+#if ZUDU_HAVE_PIPE2
+  // Linux and the BSDs: both flags set as the pipe is made.
+  return pipe2(ends, O_CLOEXEC | (nonBlocking ? O_NONBLOCK : 0)) == 0;
+#else
+  // POSIX: set afterwards, before anything can be started that inherits
+  // them (the program has one thread).
+  if (pipe(ends) != 0) return false;
+  for (int end = 0; end < 2; ++end) {
+    const bool flagsSet =
+        fcntl(ends[end], F_SETFD, FD_CLOEXEC) == 0 &&
+        (!nonBlocking || fcntl(ends[end], F_SETFL, fcntl(ends[end], F_GETFL) | O_NONBLOCK) == 0);
+    if (!flagsSet) {
+      close(ends[0]);
+      close(ends[1]);
+      return false;
+    }
   }
   return true;
+#endif
 }
 
 int64_t monotonicMilliseconds() {

@@ -50,8 +50,13 @@ bool takeResize();
 // actions (ignored ones are inherited across exec) and an empty mask.
 void resetSignalsForChild();
 
-// Writes all of `count` bytes, waiting out interruptions. False when the
-// terminal is gone.
+// Makes a pipe whose ends are closed on exec, and when `nonBlocking` never
+// block. False when the system has none to give.
+bool openPipe(int ends[2], bool nonBlocking);
+
+// Writes all of `count` bytes, waiting out interruptions and, with poll(2),
+// a terminal that someone set non-blocking while it is full. False when the
+// terminal is gone (EIO, EBADF, a hang-up).
 bool writeAll(int fd, const char* bytes, uint64_t count);
 
 // Milliseconds on a clock that never jumps.
