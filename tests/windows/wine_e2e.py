@@ -65,7 +65,8 @@ class Pane:
         return result.stdout
 
     def start(self, program, *arguments, environment=(), size=(COLUMNS, ROWS)):
-        """Runs `program` under Wine in the pane, from this pane's folder; its
+        """Runs `program` (a Unix path, or a name Wine finds) under Wine in the
+        pane, from this pane's folder; its
         exit status goes to a file, then the pane holds still. A pane that
         runs a program already is stopped first."""
         self.stop()
@@ -76,7 +77,7 @@ class Pane:
             script.write("#!/bin/sh\ncd %s\n" % shlex.quote(self.dir) +
                          "env WINEPREFIX=%s WINEDEBUG=-all %s wine %s %s\n"
                          % (shlex.quote(self.prefix), " ".join(map(shlex.quote, environment)),
-                            shlex.quote(os.path.abspath(program)),
+                            shlex.quote(program),
                             " ".join(map(shlex.quote, arguments))) +
                          'echo $? > %s\nexec sleep 600\n' % shlex.quote(self.path("status")))
         os.chmod(wrapper, 0o755)
