@@ -1,7 +1,8 @@
 #!/bin/sh
 # check_zip.sh CPACK_CONFIG OUTPUT_DIR SOURCE_DIR: cpack makes the ZIP of
 # the Windows build, which holds zudu.exe, the README and (when the source
-# has one) the licence, in one folder, and the program is stripped.
+# has one) the licence, in one folder, and the program is stripped and
+# needs no DLL beyond Windows' own.
 set -eu
 config=$1
 output=$2
@@ -27,4 +28,16 @@ if x86_64-w64-mingw32-objdump -h "$1" | grep -q debug_info; then
   echo "zudu.exe in the ZIP keeps its debugging information"
   exit 1
 fi
-echo "$(basename "$zip"): zudu.exe of $(wc -c <"$1") bytes"
+# Linked statically: no DLL of the compiler's runtime (libstdc++, libgcc,
+# winpthread) is needed, only Windows' own.
+dlls=$(x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')
+for dll in $dlls; do
+  case $(echo "$dll" | tr 'A-Z' 'a-z') in
+    kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll) ;;
+    *)
+      echo "zudu.exe needs $dll"
+      exit 1
+      ;;
+  esac
+done
+echo "$(basename "$zip"): zudu.exe of $(wc -c <"$1") bytes, needing $dlls"
