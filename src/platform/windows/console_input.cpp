@@ -54,6 +54,26 @@ bool isModifierOnly(WORD virtualKeyCode) {
   }
 }
 
+// The keys of the numeric keypad, with Num Lock on and off.
+bool isKeypadKey(WORD virtualKey) {
+  if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD9) return true;
+  switch (virtualKey) {
+    case VK_INSERT:
+    case VK_END:
+    case VK_DOWN:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_CLEAR:
+    case VK_RIGHT:
+    case VK_HOME:
+    case VK_UP:
+    case VK_PRIOR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The PC's byte for a character typed, 0 when code page 437 has none.
 uint8_t pcCharacter(wchar_t character) {
   if (character == 0) return 0;
@@ -84,6 +104,10 @@ Key keyForKeyEvent(const KEY_EVENT_RECORD& event) {
       (state & RIGHT_ALT_PRESSED) != 0 && (state & LEFT_CTRL_PRESSED) != 0 && character != 0;
   const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0 && !altGr;
 
+  // Alt held with a key of the keypad enters a character by its code (it
+  // comes with the release of Alt); the grey keys beside it say they are
+  // enhanced.
+  if (alt && (state & ENHANCED_KEY) == 0 && isKeypadKey(virtualKey)) return Key();
   for (const VirtualKey& entry : extendedKeys) {
     if (entry.virtualKeyCode == virtualKey) return extendedKeyWith(entry.key, alt, ctrl, shift);
   }
