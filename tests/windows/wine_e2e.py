@@ -279,6 +279,17 @@ def test_ctrl_c_does_nothing(pane, zudu):
     prompt_ready(pane, [PROMPT + "abc", "Bad command or file name", ""])
 
 
+def test_an_interpreter_that_cannot_start_shows_nothing(pane, zudu):
+    # Wine takes COMSPEC from its registry, not from Unix: cmd.exe sets it.
+    pane.start("cmd.exe", "/c", "set COMSPEC=C:\\nowhere\\cmd.exe&&Z:" + zudu.replace("/", "\\"))
+    # No version text: the prompt at the top of the cleared window.
+    pane.wait_for_rows([PROMPT], "the prompt alone")
+    pane.wait_for_cursor(0, len(PROMPT))
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
 def test_exit_code_from_the_environment(pane, zudu):
     started(pane, zudu, environment=["ZUDU_EXIT_CODE=ab1!"])
     pane.text("####")
