@@ -205,6 +205,23 @@ TEST_F(WindowsConsoleTest, ScrollsTheWindowAloneAtItsLastRow) {
   EXPECT_EQ(windowRow(23), "");
 }
 
+TEST_F(WindowsConsoleTest, FollowsTheWindowWhenItChanges) {
+  // The user makes the window narrower and shorter, its top where it was.
+  const SMALL_RECT smaller = {0, scrollBack, 59, scrollBack + 19};
+  ASSERT_TRUE(SetConsoleWindowInfo(output_, TRUE, &smaller));
+  EXPECT_EQ(console_->rowCount(), 20);
+  EXPECT_EQ(console_->columnCount(), 60);
+  console_->locate(19, 58);
+  console_->printText("ab");
+  // The last column is now 59 and the last row 19: "b" in the last column
+  // takes the cursor on to the next row, which scrolls the window. What lies
+  // right of it and below it stays.
+  EXPECT_EQ(windowRow(18), std::string(56, '.') + "..ab" + std::string(20, '.'));
+  EXPECT_EQ(windowRow(19), std::string(60, ' ') + std::string(20, '.'));
+  EXPECT_EQ(decoyCursor(), "19,0");
+  EXPECT_EQ(windowRow(20), std::string(80, '.'));
+}
+
 TEST_F(WindowsConsoleTest, ClearsTheWindowAndTheLineEndOnly) {
   console_->locate(4, 70);
   console_->clearToLineEnd();

@@ -12,6 +12,7 @@ What Wine's terminal console cannot show, and the unit tests cover instead
 - the mouse: Wine reports no mouse events from a terminal;
 - a screen buffer taller than its window, with scroll-back above it: Wine's
   terminal console is exactly as big as the terminal;
+- a resize: Wine's console keeps the size the terminal had at the start;
 - the tone: Wine's Beep makes no sound here;
 - Ctrl-Break, quick-edit mode and closing the window, which a terminal has
   no way to send.
