@@ -7,15 +7,21 @@ runs zudu.exe through a wrapper recording its exit status, types with
 send-keys and waits, up to a deadline, for the screen it expects; at the end
 it stops that tmux server by its pid. All tests share one Wine prefix.
 
-What Wine's terminal console cannot show, and the unit tests cover instead
-(console_input_test.cpp, windows_console_test.cpp):
-- the mouse: Wine reports no mouse events from a terminal;
+What Wine's terminal console cannot show, covered by the unit tests
+(console_input_test.cpp, windows_console_test.cpp) where they can:
+- the mouse: Wine asks the terminal for no mouse reports, and reads one sent
+  anyway as keys (Alt-[, <, 3, 5...); the unit tests feed mouse events;
 - a screen buffer taller than its window, with scroll-back above it: Wine's
-  terminal console is exactly as big as the terminal;
-- a resize: Wine's console keeps the size the terminal had at the start;
-- the tone: Wine's Beep makes no sound here;
-- Ctrl-Break, quick-edit mode and closing the window, which a terminal has
-  no way to send.
+  terminal console is exactly as big as the terminal; the unit tests make
+  one;
+- a resize: Wine's console keeps the size the terminal had at the start; the
+  unit tests change the window;
+- quick-edit mode: the unit tests read the input mode;
+- the tone: Wine's Beep makes no sound here; the unit tests check the keys
+  typed during one;
+- Ctrl-Break and the closing of the window, which a terminal cannot send and
+  Wine cannot make (GenerateConsoleCtrlEvent fails on its terminal console):
+  not tested.
 Ctrl-C typed in the terminal reaches the program as a CTRL_C_EVENT even with
 processed input off, never as a key; that it ends nothing is checked here,
 that Windows' character 3 is the PC's Ctrl-C by the unit tests.
