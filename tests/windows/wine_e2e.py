@@ -163,6 +163,12 @@ class Pane:
                 raise Failure("cursor at %s, not %s" % (self.cursor(), (row, column, visible)))
             time.sleep(0.02)
 
+    def terminal_modes(self):
+        """The pane's terminal modes, as stty -a lists them."""
+        tty = self.tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+        return subprocess.run(["stty", "-F", tty, "-a"], capture_output=True,
+                              text=True).stdout.split()
+
     def wait_for_hidden_cursor(self):
         deadline = time.monotonic() + DEADLINE
         while self.cursor()[2]:
@@ -192,8 +198,12 @@ def check(condition, message):
 
 
 def started(pane, zudu, *arguments, environment=()):
-    """zudu.exe started; the first prompt below the VER text."""
+    """zudu.exe started; the first prompt below the VER text. The terminal's
+    own echo is off before anything shows: Wine turns it off only once the
+    program waits for input, and a key typed before would show twice."""
     pane.start(zudu, *arguments, environment=environment)
+    pane.wait_for(lambda s: s[1] == VER_ROWS[1], "VER's text")
+    check("-echo" in pane.terminal_modes(), "the terminal echoes: %s" % pane.terminal_modes())
     prompt_ready(pane, [])
 
 

@@ -50,6 +50,11 @@ void WindowsConsole::start() {
     inputModeKnown_ = true;
   }
   takeInputMode();
+  // Wine's console on a terminal turns the terminal's echo off only when a
+  // program first waits on the input: a wait of no time now, before anything
+  // is drawn, so that keys typed as soon as the prompt shows are never
+  // echoed by the terminal itself beside the decoy's own echo.
+  WaitForSingleObject(input_, 0);
 }
 
 void WindowsConsole::takeInputMode() {
