@@ -2,7 +2,8 @@
 
 #include "platform/console.h"
 #include "platform/host/foreign_key.h"
-#include "platform/terminal/pc_character_set.h"
+#include "platform/host/pc_character_set.h"
+#include "platform/host/pc_keyboard.h"
 
 namespace zudu {
 
@@ -12,51 +13,11 @@ constexpr uint8_t escapeByte = 0x1B;
 constexpr uint8_t bellByte = 0x07;
 constexpr uint8_t deleteByte = 0x7F;
 
-// The scan codes the PC's keyboard BIOS gives an extended key, plain and
-// with Shift, Ctrl or Alt held.
-struct ExtendedKey {
-  uint8_t plain;
-  uint8_t shift;
-  uint8_t ctrl;
-  uint8_t alt;
-};
-
-// clang-format off
-//                                 plain shift ctrl  alt
-constexpr ExtendedKey upKey       = {72,  72,  141, 152};
-constexpr ExtendedKey downKey     = {80,  80,  145, 160};
-constexpr ExtendedKey rightKey    = {77,  77,  116, 157};
-constexpr ExtendedKey leftKey     = {75,  75,  115, 155};
-constexpr ExtendedKey homeKey     = {71,  71,  119, 151};
-constexpr ExtendedKey endKey      = {79,  79,  117, 159};
-constexpr ExtendedKey pageUpKey   = {73,  73,  132, 153};
-constexpr ExtendedKey pageDownKey = {81,  81,  118, 161};
-constexpr ExtendedKey insertKey   = {82,  82,  146, 162};
-constexpr ExtendedKey deleteKey   = {83,  83,  147, 163};
-constexpr ExtendedKey f11Key      = {133, 135, 137, 139};
-constexpr ExtendedKey f12Key      = {134, 136, 138, 140};
-constexpr ExtendedKey noKey       = {0,   0,   0,   0};
-// clang-format on
-
-// F1 to F10 follow one pattern: 59 plain, 84 with Shift, 94 with Ctrl, 104
-// with Alt, each plus the key's number less one.
-ExtendedKey functionKey(int number) {
-  if (number == 11) return f11Key;
-  if (number == 12) return f12Key;
-  const auto offset = static_cast<uint8_t>(number - 1);
-  return {static_cast<uint8_t>(59 + offset), static_cast<uint8_t>(84 + offset),
-          static_cast<uint8_t>(94 + offset), static_cast<uint8_t>(104 + offset)};
-}
-
 // The xterm modifier parameter is 1 plus a bit mask: 1 Shift, 2 Alt, 4 Ctrl,
 // 8 Meta. The PC knows one modifier a key: Alt wins, then Ctrl, then Shift.
 Key keyWithModifiers(const ExtendedKey& key, int modifierParameter) {
-  if (key.plain == 0) return Key();
   const int mask = modifierParameter > 1 ? modifierParameter - 1 : 0;
-  if ((mask & (2 | 8)) != 0) return Key::extended(key.alt);
-  if ((mask & 4) != 0) return Key::extended(key.ctrl);
-  if ((mask & 1) != 0) return Key::extended(key.shift);
-  return Key::extended(key.plain);
+  return extendedKeyWith(key, (mask & (2 | 8)) != 0, (mask & 4) != 0, (mask & 1) != 0);
 }
 
 // The key of CSI n ~ (VT220 style, also rxvt's CSI n ^ and @ finals).
@@ -136,53 +97,12 @@ ExtendedKey keyForFinalLetter(uint8_t finalByte) {
   }
 }
 
-// The PC's Alt code for Alt and a printable key, 0 for none. A shifted
-// character counts as its unshifted key, as the scan code is the same.
-uint8_t altScanCode(uint8_t character) {
-  // Scan codes of the letters A to Z.
-  constexpr uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                   49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-  if (character >= 'a' && character <= 'z') return letters[character - 'a'];
-  if (character >= 'A' && character <= 'Z') return letters[character - 'A'];
-  if (character >= '1' && character <= '9') return static_cast<uint8_t>(120 + character - '1');
-  // Alt with a symbol: the key's own character and its shifted one.
-  constexpr struct {
-    char plain;
-    char shifted;
-    uint8_t scanCode;
-  } symbols[] = {
-      {'0', ')', 129}, {'-', '_', 130}, {'=', '+', 131}, {'[', '{', 26},  {']', '}', 27},
-      {';', ':', 39},  {'\'', '"', 40}, {'`', '~', 41},  {'\\', '|', 43}, {',', '<', 51},
-      {'.', '>', 52},  {'/', '?', 53},  {'1', '!', 120}, {'2', '@', 121}, {'3', '#', 122},
-      {'4', '$', 123}, {'5', '%', 124}, {'6', '^', 125}, {'7', '&', 126}, {'8', '*', 127},
-      {'9', '(', 128},
-  };
-  for (const auto& symbol : symbols) {
-    if (character == static_cast<uint8_t>(symbol.plain) ||
-        character == static_cast<uint8_t>(symbol.shifted)) {
-      return symbol.scanCode;
-    }
-  }
-  return 0;
-}
-
 bool makeKey(const Key& key, TerminalEvent& event) {
   if (key.isEmpty()) return false;
   event = TerminalEvent();
   event.kind = TerminalEvent::Kind::key;
   event.key = key;
   return true;
-}
-
-// The key of Alt and a byte that followed ESC.
-Key altKey(uint8_t byte) {
-  if (byte == ' ') return Key::ordinary(' ');  // the BIOS gives Alt-Space as a blank
-  if (byte == deleteByte || byte == '\b') return Key::extended(14);  // Alt-Backspace
-  if (byte == '\r') return Key::extended(28);                        // Alt-Enter
-  // The Linux console sends Shift-Tab as ESC Tab.
-  if (byte == '\t') return Key::extended(15);
-  const uint8_t scanCode = byte >= 0x20 && byte < deleteByte ? altScanCode(byte) : 0;
-  return scanCode != 0 ? Key::extended(scanCode) : Key();
 }
 
 bool isParameterByte(uint8_t byte) {

@@ -6,19 +6,14 @@
 
 #include <string>
 
-#include "platform/host/build_settings.h"
-#include "platform/host/exit_code_setting.h"
 #include "platform/host/help_text.h"
-#include "platform/host/program_options.h"
+#include "platform/host/program_start.h"
 #include "platform/terminal/posix_dos_services.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_session.h"
 #include "shell/decoy.h"
 
 namespace {
-
-// The status for a start refused before the screen is touched.
-constexpr int refusedStatus = 2;
 
 // What the usage says of this program.
 constexpr zudu::HostDetails terminalHost = {
@@ -29,12 +24,6 @@ constexpr zudu::HostDetails terminalHost = {
     "  pkill -INT -t pts/3 -x zudu\n",
     "man zudu",
 };
-
-// Writes all of `text` to standard output: 0 when it got there, 1 when not.
-int writeToStandardOutput(const std::string& text) {
-  const bool written = fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  return fflush(stdout) == 0 && written ? 0 : 1;
-}
 
 // The decoy moves the cursor; TERM unset, empty or "dumb" names a terminal
 // that cannot (an editor's shell buffer, a serial line): its escape
@@ -52,23 +41,9 @@ const char* terminalThatCannotMoveTheCursor(const char* term) {
 int main(int argumentCount, char** arguments) {
   using namespace zudu;
 
-  // The program's own options need no terminal: "zudu --help | less".
-  switch (programOption(argumentCount, arguments)) {
-    case ProgramOption::usage:
-      return writeToStandardOutput(usageText(terminalHost, builtInExitCode));
-    case ProgramOption::version:
-      return writeToStandardOutput(versionText(terminalHost.program, programVersion));
-    case ProgramOption::none:
-      break;
-  }
-
-  // Refused before anything reaches the screen: a decoy whose exit code
-  // cannot be typed could never be ended.
   Text exitCode;
-  if (!chooseExitCode(getenv(exitCodeVariable), builtInExitCode, exitCode)) {
-    fprintf(stderr, "zudu: %s\n", exitCodeRefusal);
-    return refusedStatus;
-  }
+  int status = 0;
+  if (!startHostProgram(argumentCount, arguments, terminalHost, exitCode, status)) return status;
 
   const bool onTerminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   const char* unfitTerminal = terminalThatCannotMoveTheCursor(getenv("TERM"));

@@ -12,7 +12,7 @@
 #include <linux/kd.h>
 #endif
 
-#include "platform/terminal/pc_character_set.h"
+#include "platform/host/pc_character_set.h"
 #include "platform/terminal/terminal_session.h"
 
 namespace zudu {

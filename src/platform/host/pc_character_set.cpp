@@ -1,4 +1,4 @@
-#include "platform/terminal/pc_character_set.h"
+#include "platform/host/pc_character_set.h"
 
 namespace zudu {
 

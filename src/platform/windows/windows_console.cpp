@@ -1,0 +1,312 @@
+#include "platform/windows/windows_console.h"
+
+#include "platform/host/pc_character_set.h"
+
+namespace zudu {
+
+namespace {
+
+// Keys kept unread at most, as in the PC's keyboard buffer. While the shell
+// reads keys, events are taken from the console only as fast as this buffer
+// has room, so a paste arrives whole; after a tone, the console is drained
+// and the keys past these are lost, as on the PC. Without that limit a flood
+// typed at a full line would beep for minutes, one tone per key.
+constexpr size_t keyBufferLimit = 15;
+// One tick of the PC's clock, in microseconds: 65536 / 1193180 Hz.
+constexpr DWORD clockTickMicroseconds = 54925;
+// Input events read from the console in one call.
+constexpr DWORD eventsPerRead = 64;
+
+// Input modes of SetConsoleMode that mingw-w64's headers may lack.
+#ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
+#define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
+#endif
+
+// Where the decoy's console is shown when the console cannot say.
+constexpr SMALL_RECT pcScreen = {0, 0, screenColumns - 1, screenRows - 1};
+
+COORD cell(const SMALL_RECT& area, int row, int column) {
+  return {static_cast<SHORT>(area.Left + column), static_cast<SHORT>(area.Top + row)};
+}
+
+}  // namespace
+
+WindowsConsole::WindowsConsole(HANDLE input, HANDLE output) : input_(input), output_(output) {}
+
+void WindowsConsole::start() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(output_, &info)) {
+    attribute_ = info.wAttributes;
+    const SMALL_RECT area = info.srWindow;
+    row_ = static_cast<int16_t>(info.dwCursorPosition.Y - area.Top);
+    column_ = static_cast<int16_t>(info.dwCursorPosition.X - area.Left);
+  }
+  CONSOLE_CURSOR_INFO shape;
+  if (GetConsoleCursorInfo(output_, &shape)) cursorShape_ = shape;
+  cursorShown_ = cursorShape_.bVisible != FALSE;
+  DWORD mode = 0;
+  if (GetConsoleMode(input_, &mode)) {
+    inputModeFound_ = mode;
+    inputModeKnown_ = true;
+  }
+  takeInputMode();
+  // Wine's console on a terminal turns the terminal's echo off only when a
+  // program first waits on the input: a wait of no time now, before anything
+  // is drawn, so that keys typed as soon as the prompt shows are never
+  // echoed by the terminal itself beside the decoy's own echo.
+  WaitForSingleObject(input_, 0);
+}
+
+void WindowsConsole::takeInputMode() {
+  if (!inputModeKnown_) return;
+  // Processed input would turn Ctrl-C into a signal, line input would hold
+  // keys until Enter, echo would write them, and virtual-terminal input
+  // would send the cursor keys as escape sequences.
+  constexpr DWORD off = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                        ENABLE_QUICK_EDIT_MODE | ENABLE_VIRTUAL_TERMINAL_INPUT;
+  // ENABLE_EXTENDED_FLAGS makes the quick-edit bit count.
+  SetConsoleMode(input_, (inputModeFound_ & ~off) | ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS);
+}
+
+void WindowsConsole::restoreInputMode() {
+  if (inputModeKnown_) SetConsoleMode(input_, inputModeFound_ | ENABLE_EXTENDED_FLAGS);
+}
+
+// Output.
+
+SMALL_RECT WindowsConsole::window() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(output_, &info)) return pcScreen;
+  return info.srWindow;
+}
+
+int16_t WindowsConsole::rowCount() {
+  const SMALL_RECT area = window();
+  return static_cast<int16_t>(area.Bottom >= area.Top ? area.Bottom - area.Top + 1 : 1);
+}
+
+int16_t WindowsConsole::columnCount() {
+  const SMALL_RECT area = window();
+  return static_cast<int16_t>(area.Right >= area.Left ? area.Right - area.Left + 1 : 1);
+}
+
+bool WindowsConsole::isOnWindow(const SMALL_RECT& area, int row, int column) const {
+  return row >= 0 && row <= area.Bottom - area.Top && column >= 0 &&
+         column <= area.Right - area.Left;
+}
+
+void WindowsConsole::scrollWindowUp(const SMALL_RECT& area) {
+  // Only the window moves: the scroll-back above it stays as it was, and the
+  // row leaving the window's top is lost, as on the PC's screen.
+  CHAR_INFO fill;
+  fill.Char.UnicodeChar = L' ';
+  fill.Attributes = attribute_;
+  const COORD destination = {area.Left, static_cast<SHORT>(area.Top - 1)};
+  ScrollConsoleScreenBufferW(output_, &area, &area, destination, &fill);
+}
+
+void WindowsConsole::blank(const SMALL_RECT& area, int row, int fromColumn) {
+  const auto count = static_cast<DWORD>(area.Right - area.Left + 1 - fromColumn);
+  DWORD written = 0;
+  FillConsoleOutputCharacterW(output_, L' ', count, cell(area, row, fromColumn), &written);
+  FillConsoleOutputAttribute(output_, attribute_, count, cell(area, row, fromColumn), &written);
+}
+
+void WindowsConsole::put(const SMALL_RECT& area, uint8_t character) {
+  // Off the window (the blanker parks the cursor there) nothing shows and
+  // the cursor stays put.
+  if (!isOnWindow(area, row_, column_)) return;
+  const int lastRow = area.Bottom - area.Top;
+  switch (character) {
+    case 7:  // BEL sounds on the PC; it is no glyph
+      return;
+    case '\b':
+      if (column_ > 0) --column_;
+      return;
+    case '\r':
+      column_ = 0;
+      return;
+    case '\n':
+      break;
+    default: {
+      CHAR_INFO glyph;
+      glyph.Char.UnicodeChar = static_cast<WCHAR>(codePointForPcCharacter(character));
+      glyph.Attributes = attribute_;
+      const COORD place = cell(area, row_, column_);
+      SMALL_RECT target = {place.X, place.Y, place.X, place.Y};
+      WriteConsoleOutputW(output_, &glyph, {1, 1}, {0, 0}, &target);
+      if (++column_ <= area.Right - area.Left) return;
+      column_ = 0;
+      break;
+    }
+  }
+  if (row_ == lastRow) {
+    scrollWindowUp(area);
+  } else {
+    ++row_;
+  }
+}
+
+void WindowsConsole::showCursor() {
+  const SMALL_RECT area = window();
+  const bool onWindow = isOnWindow(area, row_, column_);
+  // A cursor placed on the console off its window would scroll the window
+  // to it; it is hidden instead, as the PC hides one off its screen.
+  const bool visible = cursorWanted_ && onWindow && cursorShape_.bVisible != FALSE;
+  if (visible != cursorShown_) {
+    CONSOLE_CURSOR_INFO shape = cursorShape_;
+    shape.bVisible = visible ? TRUE : FALSE;
+    SetConsoleCursorInfo(output_, &shape);
+    cursorShown_ = visible;
+  }
+  if (onWindow) SetConsoleCursorPosition(output_, cell(area, row_, column_));
+}
+
+void WindowsConsole::printText(const Text& text) {
+  const SMALL_RECT area = window();
+  for (uint16_t index = 0; index < text.length(); ++index) put(area, text[index]);
+  showCursor();
+}
+
+void WindowsConsole::printNewLine() {
+  const SMALL_RECT area = window();
+  put(area, '\r');
+  put(area, '\n');
+  showCursor();
+}
+
+void WindowsConsole::locate(int16_t row, int16_t column) {
+  row_ = row;
+  column_ = column;
+  showCursor();
+}
+
+void WindowsConsole::clearToLineEnd() {
+  const SMALL_RECT area = window();
+  if (isOnWindow(area, row_, column_)) blank(area, row_, column_);
+  showCursor();
+}
+
+void WindowsConsole::clearScreen() {
+  const SMALL_RECT area = window();
+  for (int row = 0; row <= area.Bottom - area.Top; ++row) blank(area, row, 0);
+  row_ = 0;
+  column_ = 0;
+  showCursor();
+}
+
+void WindowsConsole::setCursorVisible(bool visible) {
+  cursorWanted_ = visible;
+  showCursor();
+}
+
+void WindowsConsole::handCursorOver() {
+  showCursor();
+}
+
+void WindowsConsole::takeCursorBack() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(output_, &info)) {
+    row_ = static_cast<int16_t>(info.dwCursorPosition.Y - info.srWindow.Top);
+    column_ = static_cast<int16_t>(info.dwCursorPosition.X - info.srWindow.Left);
+  }
+  // The child may have shown or shaped the cursor its own way.
+  CONSOLE_CURSOR_INFO shape = cursorShape_;
+  shape.bVisible = cursorShown_ ? TRUE : FALSE;
+  SetConsoleCursorInfo(output_, &shape);
+  showCursor();
+}
+
+// Input.
+
+void WindowsConsole::take(const INPUT_RECORD& record) {
+  if (record.EventType == KEY_EVENT) {
+    const Key key = keyForKeyEvent(record.Event.KeyEvent);
+    if (key.isEmpty()) return;
+    const WORD repeats = record.Event.KeyEvent.wRepeatCount > 0 ? record.Event.KeyEvent.wRepeatCount
+                                                                : static_cast<WORD>(1);
+    for (WORD count = 0; count < repeats && keys_.size() < keyBufferLimit; ++count)
+      keys_.push_back(key);
+    return;
+  }
+  if (record.EventType == MOUSE_EVENT) {
+    MouseReport report;
+    if (!mouseReportFor(record.Event.MouseEvent, window(), report)) return;
+    followWindowSize();
+    mouse_.report(report.row, report.column, report.buttons);
+  }
+}
+
+void WindowsConsole::followWindowSize() {
+  const int16_t rows = rowCount();
+  const int16_t columns = columnCount();
+  if (rows == trackedRows_ && columns == trackedColumns_) return;
+  trackedRows_ = rows;
+  trackedColumns_ = columns;
+  mouse_.resize(rows, columns);
+}
+
+void WindowsConsole::pumpInput(bool draining) {
+  for (;;) {
+    DWORD waiting = 0;
+    if (!GetNumberOfConsoleInputEvents(input_, &waiting) || waiting == 0) return;
+    // While the keys are kept, no more events are read than there is room
+    // for keys: the rest wait in the console's own buffer.
+    DWORD room = eventsPerRead;
+    if (!draining) {
+      if (keys_.size() >= keyBufferLimit) return;
+      room = static_cast<DWORD>(keyBufferLimit - keys_.size());
+    }
+    INPUT_RECORD records[eventsPerRead];
+    DWORD got = 0;
+    if (!ReadConsoleInputW(input_, records, waiting < room ? waiting : room, &got) || got == 0)
+      return;
+    for (DWORD index = 0; index < got; ++index) take(records[index]);
+  }
+}
+
+Key WindowsConsole::pollKey() {
+  if (keys_.empty()) pumpInput(false);
+  if (keys_.empty()) return Key();
+  const Key key = keys_.front();
+  keys_.pop_front();
+  mouse_.keyDelivered();
+  return key;
+}
+
+void WindowsConsole::waitForInput() {
+  if (!keys_.empty()) return;
+  // The input handle is signalled while any event waits in the console.
+  WaitForSingleObject(input_, INFINITE);
+}
+
+void WindowsConsole::playTone(uint16_t durationMs, uint16_t frequencyHz) {
+  if (durationMs == 0) return;
+  const DWORD ticks = durationMs / 55u + 1u;
+  const DWORD length = ticks * clockTickMicroseconds / 1000u;
+  // Beep blocks for the tone's length, as the PC's speaker loop does; where
+  // it cannot sound (no speaker, a pitch out of its range) the wait is kept.
+  if (!Beep(frequencyHz, length)) Sleep(length);
+  // Drain what was typed meanwhile: the first keys are kept, the rest lost.
+  // Anything else would be a bigger keyboard buffer than the PC's.
+  pumpInput(true);
+}
+
+int16_t WindowsConsole::mouseX() {
+  pumpInput(false);
+  followWindowSize();
+  return mouse_.x();
+}
+
+int16_t WindowsConsole::mouseY() {
+  pumpInput(false);
+  followWindowSize();
+  return mouse_.y();
+}
+
+uint16_t WindowsConsole::mouseButtons() {
+  pumpInput(false);
+  return mouse_.takeButtons();
+}
+
+}  // namespace zudu

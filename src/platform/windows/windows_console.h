@@ -1,0 +1,104 @@
+// The PC's text console over the Win32 console API, on the visible window of
+// the console's screen buffer: the rows above it (the scroll-back) are never
+// written, and scrolling at the window's last row scrolls the window alone.
+// The console keeps its own cursor, moved by the PC's rules (a character in
+// the last column goes on to the next row at once, BS erases nothing, output
+// at a cursor off the window changes nothing visible), and shows it in the
+// console wherever it stands on the window.
+#pragma once
+
+#include <stdint.h>
+#include <windows.h>
+
+#include <deque>
+
+#include "platform/console.h"
+#include "platform/host/mouse_tracker.h"
+#include "platform/windows/console_input.h"
+
+namespace zudu {
+
+class WindowsConsole final : public Console {
+ public:
+  // input and output are the console's input buffer and screen buffer.
+  WindowsConsole(HANDLE input, HANDLE output);
+
+  // Adopts the console as it is: the window, the cursor's place and shape,
+  // the attribute of its text; and takes its input over (see
+  // takeInputMode). Keys typed before are kept.
+  void start();
+  // Keys as they are pressed, Ctrl-C as the character 3, mouse events on,
+  // quick-edit off (a click would otherwise select text and hold up all
+  // output until the selection ends). Again after a child has run, which
+  // may leave the console its own way.
+  void takeInputMode();
+  // The input mode as it was found.
+  void restoreInputMode();
+
+  int16_t rowCount() override;
+  int16_t columnCount() override;
+  void printText(const Text& text) override;
+  void printNewLine() override;
+  void locate(int16_t row, int16_t column) override;
+  int16_t cursorRow() override { return row_; }
+  int16_t cursorColumn() override { return column_; }
+  void clearToLineEnd() override;
+  void clearScreen() override;
+  void setCursorVisible(bool visible) override;
+  Key pollKey() override;
+  void waitForInput() override;
+  void playTone(uint16_t durationMs, uint16_t frequencyHz) override;
+  int16_t mouseX() override;
+  int16_t mouseY() override;
+  uint16_t mouseButtons() override;
+
+  // For the DOS services: puts the console's cursor where the decoy's stands,
+  // so that a child writing to the console writes there.
+  void handCursorOver();
+  // Takes the console's cursor back as the decoy's after a child wrote.
+  void takeCursorBack();
+
+ private:
+  // The visible window as it is now.
+  SMALL_RECT window();
+  bool isOnWindow(const SMALL_RECT& area, int row, int column) const;
+  void put(const SMALL_RECT& area, uint8_t character);
+  void scrollWindowUp(const SMALL_RECT& area);
+  void blank(const SMALL_RECT& area, int row, int fromColumn);
+  // Ends an operation: the console's cursor where the decoy's is, hidden
+  // while that is off the window.
+  void showCursor();
+
+  // Reads the input events waiting: only as many as the keyboard buffer
+  // has room for, or, `draining`, all of them, the keys past the buffer's
+  // room lost.
+  void pumpInput(bool draining);
+  void take(const INPUT_RECORD& record);
+  // Tells the mouse tracker of a change of the window's size.
+  void followWindowSize();
+
+  HANDLE input_;
+  HANDLE output_;
+  DWORD inputModeFound_ = 0;
+  bool inputModeKnown_ = false;
+  // The attribute the console wrote text in at start-up: the PC's 07h.
+  WORD attribute_ = 0x07;
+  CONSOLE_CURSOR_INFO cursorShape_ = {25, TRUE};
+  bool cursorWanted_ = true;
+  bool cursorShown_ = true;
+
+  // The decoy's cursor on the window; it may stand off it (the blanker parks
+  // it below the last row).
+  int16_t row_ = 0;
+  int16_t column_ = 0;
+
+  std::deque<Key> keys_;
+
+  // The mouse driver made from the console's mouse events, at the window's
+  // size as last seen.
+  MouseTracker mouse_{screenRows, screenColumns};
+  int16_t trackedRows_ = screenRows;
+  int16_t trackedColumns_ = screenColumns;
+};
+
+}  // namespace zudu

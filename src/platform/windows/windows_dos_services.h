@@ -1,0 +1,42 @@
+// The DOS services over Windows: the current directory as its short DOS
+// path, the command line's tail, the interpreter named by COMSPEC writing
+// into the same console, and the end of the program.
+#pragma once
+
+#include <string_view>
+
+#include "platform/dos_services.h"
+#include "platform/windows/windows_console.h"
+
+namespace zudu {
+
+// The tail of a Windows command line: what follows the program's name (which
+// runs to the closing quote when it starts with one, else to the first blank
+// or tab), leading blanks removed, in the PC's character set; cut at the 255
+// characters a text holds.
+Text commandTailFromCommandLine(std::wstring_view commandLine);
+
+// The DOS form of a full Windows path ("C:\Users\me" is "C:\USERS\ME"), each
+// component as its 8.3 name and at most 63 characters after the drive; the
+// empty text for a path without a drive letter (a network share).
+Text dosPathForWindowsPath(std::wstring_view path);
+
+class WindowsDosServices final : public DosServices {
+ public:
+  explicit WindowsDosServices(WindowsConsole& console);
+
+  // The short path Windows gives the drive's current directory.
+  Text currentDirectory(uint8_t drive) override;
+  Text commandTail() override;
+  // COMSPEC /C and the command, in the decoy's console, from the decoy's
+  // cursor on; it has the console to itself until it ends.
+  void runShellCommand(const Text& command) override;
+  // Windows is running, always: the answer a Windows 3.x enhanced mode gives.
+  uint16_t windowsInstallationCheck() override;
+  [[noreturn]] void endProgram() override;
+
+ private:
+  WindowsConsole& console_;
+};
+
+}  // namespace zudu

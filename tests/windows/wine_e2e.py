@@ -1,0 +1,410 @@
+#!/usr/bin/env python3
+"""zudu.exe end to end under Wine inside tmux. Wine gives a console program
+started from a terminal a console of the terminal's size and draws that
+console on the terminal, so capture-pane reads the console window. Each test
+starts its own tmux server on a private socket with one 80 by 25 pane that
+runs zudu.exe through a wrapper recording its exit status, types with
+send-keys and waits, up to a deadline, for the screen it expects; at the end
+it stops that tmux server by its pid. All tests share one Wine prefix.
+
+What Wine's terminal console cannot show, covered by the unit tests
+(console_input_test.cpp, windows_console_test.cpp) where they can:
+- the mouse: Wine asks the terminal for no mouse reports, and reads one sent
+  anyway as keys (Alt-[, <, 3, 5...); the unit tests feed mouse events;
+- a screen buffer taller than its window, with scroll-back above it: Wine's
+  terminal console is exactly as big as the terminal; the unit tests make
+  one;
+- a resize: Wine's console keeps the size the terminal had at the start; the
+  unit tests change the window;
+- quick-edit mode: the unit tests read the input mode;
+- the tone: Wine's Beep makes no sound here; the unit tests check the keys
+  typed during one;
+- Ctrl-Break and the closing of the window, which a terminal cannot send and
+  Wine cannot make (GenerateConsoleCtrlEvent fails on its terminal console):
+  not tested.
+Ctrl-C typed in the terminal reaches the program as a CTRL_C_EVENT even with
+processed input off, never as a key; that it ends nothing is checked here,
+that Windows' character 3 is the PC's Ctrl-C by the unit tests.
+
+    wine_e2e.py --zudu build/windows/zudu.exe --prefix DIR [test_name ...]
+"""
+
+import argparse
+import os
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+DEADLINE = 30.0  # seconds any expected screen may take to appear (Wine starts slowly)
+ROWS, COLUMNS = 25, 80
+# Wine's drive Z: is the Unix root; under Windows the prompt names the
+# drive's WINDOWS directory whatever the current one is.
+PROMPT = "Z:\\WINDOWS>"
+# What Wine's cmd.exe prints for VER: a line end, then the version.
+VER_ROWS = ["", "Microsoft Windows 6.1.7601"]
+
+
+class Failure(Exception):
+    pass
+
+
+class Pane:
+    """One tmux server with one 80x25 pane that runs one Windows program."""
+
+    def __init__(self, prefix):
+        self.prefix = prefix
+        self.rows, self.columns = ROWS, COLUMNS
+        self.dir = tempfile.mkdtemp(prefix="zudu-wine-")
+        self.socket_base = "zudu-wine-%d-%s" % (os.getpid(), os.path.basename(self.dir))
+        self.socket = self.socket_base
+        self.starts = 0
+        self.server_pid = None
+
+    def tmux(self, *arguments, check=True):
+        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(arguments),
+                                capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise Failure("tmux %s: %s" % (" ".join(arguments), result.stderr.strip()))
+        return result.stdout
+
+    def start(self, program, *arguments, environment=(), size=(COLUMNS, ROWS)):
+        """Runs `program` (a Unix path, or a name Wine finds) under Wine in the
+        pane, from this pane's folder; its
+        exit status goes to a file, then the pane holds still. A pane that
+        runs a program already is stopped first."""
+        self.stop()
+        if os.path.exists(self.path("status")):
+            os.remove(self.path("status"))
+        wrapper = os.path.join(self.dir, "run")
+        with open(wrapper, "w") as script:
+            script.write("#!/bin/sh\ncd %s\n" % shlex.quote(self.dir) +
+                         "env WINEPREFIX=%s WINEDEBUG=-all %s wine %s %s\n"
+                         % (shlex.quote(self.prefix), " ".join(map(shlex.quote, environment)),
+                            shlex.quote(program),
+                            " ".join(map(shlex.quote, arguments))) +
+                         'echo $? > %s\nexec sleep 600\n' % shlex.quote(self.path("status")))
+        os.chmod(wrapper, 0o755)
+        self.columns, self.rows = size
+        # Every server its own socket: a stopped one may linger a moment.
+        self.starts += 1
+        self.socket = "%s-%d" % (self.socket_base, self.starts)
+        self.tmux("new-session", "-d", "-x", str(self.columns), "-y", str(self.rows), wrapper)
+        self.server_pid = int(self.tmux("display-message", "-p", "#{pid}").strip())
+
+    def stop(self):
+        """Stops the tmux server by its pid, and waits until it is gone (its
+        socket goes with it)."""
+        if not self.server_pid:
+            return
+        try:
+            os.kill(self.server_pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        deadline = time.monotonic() + DEADLINE
+        while self.tmux("list-sessions", check=False) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.server_pid = None
+
+    def close(self):
+        self.stop()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    # Input.
+    def keys(self, *names):
+        """tmux key names: Enter, Escape, BSpace, C-c..."""
+        self.tmux("send-keys", "-t", "0", *names)
+
+    def text(self, literal):
+        self.tmux("send-keys", "-t", "0", "-l", literal)
+
+    # Output.
+    def screen(self):
+        rows = self.tmux("capture-pane", "-p", "-t", "0").split("\n")
+        if rows and rows[-1] == "":
+            rows.pop()  # the final line end
+        rows += [""] * (self.rows - len(rows))
+        return [row.rstrip() for row in rows]
+
+    def cursor(self):
+        """(row, column, visible)"""
+        x, y, flag = self.tmux("display-message", "-p", "-t", "0",
+                               "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
+        return int(y), int(x), flag == "1"
+
+    def wait_for(self, predicate, what):
+        deadline = time.monotonic() + DEADLINE
+        while True:
+            screen = self.screen()
+            if predicate(screen):
+                return screen
+            if time.monotonic() > deadline:
+                raise Failure("timed out waiting for %s; the screen:\n%s" % (what, show(screen)))
+            time.sleep(0.02)
+
+    def wait_for_rows(self, expected, what, first=0):
+        """Waits until the rows from `first` on read `expected`; the rest
+        of the screen must be blank."""
+        def matches(screen):
+            return (screen[first:first + len(expected)] == expected and
+                    not any(screen[:first]) and not any(screen[first + len(expected):]))
+        return self.wait_for(matches, what)
+
+    def wait_for_cursor(self, row, column, visible=True):
+        deadline = time.monotonic() + DEADLINE
+        while self.cursor() != (row, column, visible):
+            if time.monotonic() > deadline:
+                raise Failure("cursor at %s, not %s" % (self.cursor(), (row, column, visible)))
+            time.sleep(0.02)
+
+    def terminal_modes(self):
+        """The pane's terminal modes, as stty -a lists them."""
+        tty = self.tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+        return subprocess.run(["stty", "-F", tty, "-a"], capture_output=True,
+                              text=True).stdout.split()
+
+    def wait_for_hidden_cursor(self):
+        deadline = time.monotonic() + DEADLINE
+        while self.cursor()[2]:
+            if time.monotonic() > deadline:
+                raise Failure("the cursor shows at %s" % (self.cursor(),))
+            time.sleep(0.02)
+
+    def ended(self, expected_status):
+        path = self.path("status")
+        deadline = time.monotonic() + DEADLINE
+        while not (os.path.exists(path) and open(path).read().endswith("\n")):
+            if time.monotonic() > deadline:
+                raise Failure("the program did not end; the screen:\n%s" % show(self.screen()))
+            time.sleep(0.02)
+        status = int(open(path).read())
+        if status != expected_status:
+            raise Failure("exit status %d, not %d" % (status, expected_status))
+
+
+def show(screen):
+    return "\n".join("%2d|%s" % (number, row) for number, row in enumerate(screen))
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def started(pane, zudu, *arguments, environment=()):
+    """zudu.exe started; the first prompt below the VER text. The terminal's
+    own echo is off before anything shows: Wine turns it off only once the
+    program waits for input, and a key typed before would show twice."""
+    pane.start(zudu, *arguments, environment=environment)
+    pane.wait_for(lambda s: s[1] == VER_ROWS[1], "VER's text")
+    check("-echo" in pane.terminal_modes(), "the terminal echoes: %s" % pane.terminal_modes())
+    prompt_ready(pane, [])
+
+
+def prompt_ready(pane, rows_above):
+    """Waits for a screen of VER's rows, then `rows_above`, then the prompt
+    with the cursor behind it."""
+    pane.wait_for_rows(VER_ROWS + rows_above + [PROMPT], "the prompt below VER's text")
+    pane.wait_for_cursor(len(VER_ROWS) + len(rows_above), len(PROMPT))
+
+
+# The tests.
+
+def test_starts_below_the_version_and_ends_on_the_exit_code(pane, zudu):
+    started(pane, zudu)
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+    # The prompt row is erased and the cursor left at column 0 of the row
+    # above, where the interpreter's next prompt comes.
+    pane.wait_for_rows(VER_ROWS, "the prompt row erased")
+    pane.wait_for_cursor(len(VER_ROWS) - 1, 0)
+
+
+def test_typing_and_the_answers(pane, zudu):
+    started(pane, zudu)
+    pane.text("abc")
+    pane.keys("BSpace")
+    pane.text("d")
+    pane.wait_for_rows(VER_ROWS + [PROMPT + "abd"], "the edited line")
+    pane.wait_for_cursor(2, len(PROMPT) + 3)
+    pane.keys("BSpace", "BSpace", "BSpace")
+    pane.wait_for_cursor(2, len(PROMPT))
+    answers = [
+        ("dir", [" Volume in drive Z has no label", " Volume Serial Number is 1A91-657D",
+                 " Directory of " + PROMPT, "File not found"]),
+        ("cd ..", ["Invalid directory"]),
+        ("a:", ["Invalid drive specification"]),
+        ("format c:", ["Bad command or file name"]),
+    ]
+    rows = []
+    for line, answer in answers:
+        pane.text(line)
+        pane.keys("Enter")
+        rows += [PROMPT + line] + answer + [""]
+        prompt_ready(pane, rows)
+    pane.keys("Enter")
+    prompt_ready(pane, rows + [PROMPT])
+
+
+def test_the_full_line(pane, zudu):
+    # On the PC's 80 columns and on a wider window, which the console takes
+    # as it is.
+    for size in ((COLUMNS, ROWS), (100, 30)):
+        pane.start(zudu, size=size)
+        prompt_ready(pane, [])
+        # The line holds 78 characters at most and stops two columns short
+        # of the right edge; the keys past it sound the tone and are lost.
+        room = min(78, pane.columns - 2 - len(PROMPT))
+        pane.text("x" * (room + 5))
+        pane.wait_for_rows(VER_ROWS + [PROMPT + "x" * room], "the full line")
+        pane.wait_for_cursor(2, len(PROMPT) + room)
+        pane.keys("BSpace")
+        pane.text("y")
+        pane.keys("Enter")
+        prompt_ready(pane, [PROMPT + "x" * (room - 1) + "y", "Bad command or file name", ""])
+
+
+def test_esc_blanks_and_a_key_wakes(pane, zudu):
+    started(pane, zudu)
+    pane.text("half a line")
+    pane.keys("Escape")
+    pane.wait_for(lambda s: not any(s), "a blank screen")
+    pane.wait_for_hidden_cursor()
+    pane.text("x")
+    # Woken, the screen shows VER's text again and the prompt below it; the
+    # waking key is swallowed.
+    prompt_ready(pane, [])
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def test_ctrl_c_does_nothing(pane, zudu):
+    started(pane, zudu)
+    pane.text("ab")
+    pane.keys("C-c")
+    pane.text("c")
+    pane.wait_for_rows(VER_ROWS + [PROMPT + "abc"], "typing after Ctrl-C")
+    pane.keys("Enter")
+    prompt_ready(pane, [PROMPT + "abc", "Bad command or file name", ""])
+
+
+def test_an_interpreter_that_cannot_start_shows_nothing(pane, zudu):
+    # Wine takes COMSPEC from its registry, not from Unix: cmd.exe sets it.
+    pane.start("cmd.exe", "/c", "set COMSPEC=C:\\nowhere\\cmd.exe&&Z:" + zudu.replace("/", "\\"))
+    # No version text: the prompt at the top of the cleared window.
+    pane.wait_for_rows([PROMPT], "the prompt alone")
+    pane.wait_for_cursor(0, len(PROMPT))
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def test_exit_code_from_the_environment(pane, zudu):
+    started(pane, zudu, environment=["ZUDU_EXIT_CODE=ab1!"])
+    pane.text("####")
+    pane.keys("Enter")
+    prompt_ready(pane, [PROMPT + "####", "Bad command or file name", ""])
+    pane.text("ab1!")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def test_an_exit_code_that_cannot_be_typed_is_refused(pane, zudu):
+    pane.start(zudu, environment=["ZUDU_EXIT_CODE=toolong"])
+    pane.ended(2)
+    pane.wait_for(lambda s: s[0] == "zudu: ZUDU_EXIT_CODE must be 4 printable ASCII characters, "
+                  "no trailing space" and not any(s[1:]), "the refusal")
+
+
+def test_help_screen(pane, zudu):
+    pane.start(zudu, "/?")
+    pane.ended(0)
+    screen = pane.wait_for(lambda s: any(r.startswith("   ZUDU") for r in s), "the help screen")
+    check("   Commands:  To start type: ZUDU <Enter>   To end: #### <Enter>" in screen,
+          "the commands row:\n%s" % show(screen))
+
+
+def test_own_options(pane, zudu):
+    pane.start(zudu, "--version")
+    pane.ended(0)
+    pane.wait_for(lambda s: s[0] == "zudu 1.1.0", "the version")
+
+
+def test_without_a_console(pane, zudu):
+    """Started with pipes for its standard handles (no terminal, so Wine
+    gives it no console): the help as plain lines, the usage, and a refusal
+    of the decoy itself."""
+    environment = dict(os.environ, WINEPREFIX=pane.prefix, WINEDEBUG="-all")
+
+    def run(*arguments):
+        return subprocess.run(["wine", zudu] + list(arguments), stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, env=environment,
+                              timeout=DEADLINE)
+
+    help_screen = run("/?")
+    check(help_screen.returncode == 0, "/? ended with %d" % help_screen.returncode)
+    lines = help_screen.stdout.splitlines()
+    check("   Commands:  To start type: ZUDU <Enter>   To end: #### <Enter>" in lines,
+          "the help as lines:\n%s" % help_screen.stdout)
+    usage = run("--help")
+    check(usage.returncode == 0 and usage.stdout.startswith("Usage:\n  zudu "),
+          "the usage: %r" % usage.stdout)
+    check("taskkill /F /IM zudu.exe" in usage.stdout, "the usage's way out: %r" % usage.stdout)
+    decoy = run()
+    check(decoy.returncode == 2, "without a console the decoy ended with %d" % decoy.returncode)
+    check(decoy.stderr == "zudu: standard input and standard output must be a console\n",
+          "the refusal: %r" % decoy.stderr)
+    check(decoy.stdout == "", "output without a console: %r" % decoy.stdout)
+
+
+def test_console_unit_tests_in_a_console(pane, zudu):
+    """The console's unit tests need a console, which Wine gives only a
+    program started from a terminal."""
+    tests = os.path.join(os.path.dirname(os.path.abspath(zudu)),
+                         "tests", "windows", "windows_console_tests.exe")
+    output = pane.path("output.xml")
+    pane.start(tests, "--gtest_output=xml:Z:" + output.replace("/", "\\"))
+    try:
+        pane.ended(0)
+    except Failure:
+        if os.path.exists(output):
+            sys.stdout.write(open(output).read())
+        raise
+    # The count, so that a run of none is seen.
+    summary = [line for line in open(output) if line.startswith("<testsuites")]
+    print(summary[0].strip() if summary else "no summary in " + output)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--zudu", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("tests", nargs="*")
+    args = parser.parse_args()
+    tests = {name: function for name, function in globals().items() if name.startswith("test_")}
+    failed = 0
+    for name in args.tests or sorted(tests):
+        started_at = time.monotonic()
+        pane = Pane(os.path.abspath(args.prefix))
+        try:
+            tests[name](pane, os.path.abspath(args.zudu))
+            print("PASS %s (%.1f s)" % (name, time.monotonic() - started_at))
+        except Failure as failure:
+            failed += 1
+            print("FAIL %s: %s" % (name, failure))
+        finally:
+            pane.close()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
