@@ -8,7 +8,10 @@ comes in the host's clock ticks of 10 ms: 0.2% of a core over 5 s.
 
     bench/freedos_idle_bench.py [--zudu build/dos/ZUDU.COM] [--image FLOPPY] [--idle 5]
 
-The floppy image defaults to the environment variable ZUDU_FREEDOS_IMAGE.
+The floppy image defaults to the environment variable ZUDU_FREEDOS_IMAGE; without
+one the benchmark is skipped (status 77). The test command runs it as the CTest
+case freedos_idle_bench, which prints the figures and fails only when they
+cannot be measured.
 """
 
 import argparse
@@ -42,8 +45,9 @@ def main():
     parser.add_argument("--idle", type=float, default=5.0)
     args = parser.parse_args()
     if not args.image:
-        print("set ZUDU_FREEDOS_IMAGE (or --image) to a FreeDOS boot floppy")
-        return 2
+        # 77: what CTest takes for a skipped run.
+        print("skipped: set ZUDU_FREEDOS_IMAGE (or --image) to a FreeDOS boot floppy")
+        return 77
     zudu = Zudu(args.zudu)
     batch = b"@echo off\r\nset PATH=A:\\FDOS\r\nprompt $P$G\r\nCLS\r\nA:\\ZUDU.COM\r\n"
     with FreeDosPc(args.image, {"ZUDU.COM": args.zudu, "AUTOEXEC.BAT": batch}, "bench") as pc:
