@@ -23,7 +23,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import tmux_pane  # noqa: E402
 import zudu_process  # noqa: E402
+from tmux_pane import Failure, check, show  # noqa: E402
 
 DEADLINE = 15.0  # seconds any expected screen may take to appear
 QUIET = 0.4  # seconds a screen must stay unchanged to count as "nothing happens"
@@ -31,13 +33,11 @@ ROWS, COLUMNS = 25, 80
 PROMPT = "C:\\>"
 
 
-class Failure(Exception):
-    pass
-
-
-class Pane:
+class Pane(tmux_pane.Pane):
     """One tmux server with one pane (80x25 unless told) running a plain
     shell in /, or that shell inside another program (GNU screen)."""
+
+    deadline = DEADLINE
 
     def __init__(self, zudu, columns=COLUMNS, rows=ROWS, inside=()):
         self.zudu = os.path.abspath(zudu)
@@ -70,13 +70,6 @@ class Pane:
     def prepare(self):
         """What the shell's home needs before the pane starts."""
 
-    def tmux(self, *arguments, check=True):
-        result = subprocess.run(["tmux", "-L", self.socket] + list(arguments),
-                                capture_output=True, text=True)
-        if check and result.returncode != 0:
-            raise Failure("tmux %s: %s" % (" ".join(arguments), result.stderr.strip()))
-        return result.stdout
-
     def close(self):
         self.tmux("kill-server", check=False)
         shutil.rmtree(self.dir, ignore_errors=True)
@@ -97,14 +90,7 @@ class Pane:
             if time.monotonic() > deadline:
                 raise Failure("zudu never waited for input; the screen:\n%s" % show(self.screen()))
             time.sleep(0.005)
-        self.tmux("send-keys", "-t", "0", *arguments)
-
-    def keys(self, *names):
-        """tmux key names: Enter, Escape, BSpace, Left, F1, C-c..."""
-        self.send_keys(*names)
-
-    def text(self, literal):
-        self.send_keys("-l", literal)
+        super().send_keys(*arguments)
 
     def raw(self, data):
         """Bytes as the terminal would send them (mouse reports)."""
@@ -119,13 +105,6 @@ class Pane:
         self.raw(b"\x1b[<%d;%d;%d%c" % (button, column + 1, row + 1, b"m" if release else b"M"))
 
     # Output.
-    def screen(self):
-        rows = self.tmux("capture-pane", "-p", "-t", "0").split("\n")
-        if rows and rows[-1] == "":
-            rows.pop()  # the final line end
-        rows += [""] * (self.rows - len(rows))
-        return [row.rstrip() for row in rows]
-
     def resize(self, columns, rows):
         """Resizes the window and waits until the pane's terminal has the
         size: the kernel sends SIGWINCH before it stores the size, so its
@@ -133,7 +112,7 @@ class Pane:
         before it echoes any key that arrives later."""
         self.tmux("resize-window", "-t", "0", "-x", str(columns), "-y", str(rows))
         self.columns, self.rows = columns, rows
-        tty = self.tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+        tty = self.pane_tty()
         deadline = time.monotonic() + DEADLINE
         while subprocess.run(["stty", "-F", tty, "size"], capture_output=True,
                              text=True).stdout.split() != [str(rows), str(columns)]:
@@ -162,36 +141,13 @@ class Pane:
 
     def tty(self):
         """The pane's terminal as ps and pkill name it: pts/3."""
-        path = self.tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+        path = self.pane_tty()
         return path[len("/dev/"):] if path.startswith("/dev/") else path
-
-    def cursor(self):
-        """(row, column, visible)"""
-        x, y, flag = self.tmux("display-message", "-p", "-t", "0",
-                               "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
-        return int(y), int(x), flag == "1"
-
-    def wait_for(self, predicate, what):
-        deadline = time.monotonic() + DEADLINE
-        while True:
-            screen = self.screen()
-            if predicate(screen):
-                return screen
-            if time.monotonic() > deadline:
-                raise Failure("timed out waiting for %s; the screen:\n%s" % (what, show(screen)))
-            time.sleep(0.02)
 
     def wait_for_rows(self, expected, what, first=0):
         """Waits until the rows from `first` on read `expected` (the others
         are not looked at)."""
         return self.wait_for(lambda s: s[first:first + len(expected)] == expected, what)
-
-    def wait_for_cursor(self, row, column, visible=True):
-        deadline = time.monotonic() + DEADLINE
-        while self.cursor() != (row, column, visible):
-            if time.monotonic() > deadline:
-                raise Failure("cursor at %s, not %s" % (self.cursor(), (row, column, visible)))
-            time.sleep(0.02)
 
     def stays(self, screen, what):
         """Checks that the screen does not change for a while."""
@@ -280,21 +236,12 @@ class ScreenPane(Pane):
         super().close()
 
 
-def show(screen):
-    return "\n".join("%2d|%s" % (number, row) for number, row in enumerate(screen))
-
-
 def block_row(screen, rows):
     """The first row at which `rows` stand one below the other, or None."""
     for first in range(len(screen) - len(rows) + 1):
         if screen[first:first + len(rows)] == rows:
             return first
     return None
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def started(pane):

@@ -39,6 +39,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import tmux_pane  # noqa: E402
+from tmux_pane import Failure, check, show  # noqa: E402
+
 DEADLINE = 30.0  # seconds any expected screen may take to appear (Wine starts slowly)
 ROWS, COLUMNS = 25, 80
 # Wine's drive Z: is the Unix root; under Windows the prompt names the
@@ -48,12 +52,11 @@ PROMPT = "Z:\\WINDOWS>"
 VER_ROWS = ["", "Microsoft Windows 6.1.7601"]
 
 
-class Failure(Exception):
-    pass
-
-
-class Pane:
+class Pane(tmux_pane.Pane):
     """One tmux server with one 80x25 pane that runs one Windows program."""
+
+    deadline = DEADLINE
+    tmux_options = ("-f", "/dev/null")
 
     def __init__(self, prefix):
         self.prefix = prefix
@@ -63,13 +66,6 @@ class Pane:
         self.socket = self.socket_base
         self.starts = 0
         self.server_pid = None
-
-    def tmux(self, *arguments, check=True):
-        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(arguments),
-                                capture_output=True, text=True)
-        if check and result.returncode != 0:
-            raise Failure("tmux %s: %s" % (" ".join(arguments), result.stderr.strip()))
-        return result.stdout
 
     def start(self, program, *arguments, environment=(), size=(COLUMNS, ROWS)):
         """Runs `program` (a Unix path, or a name Wine finds) under Wine in the
@@ -116,38 +112,7 @@ class Pane:
     def path(self, name):
         return os.path.join(self.dir, name)
 
-    # Input.
-    def keys(self, *names):
-        """tmux key names: Enter, Escape, BSpace, C-c..."""
-        self.tmux("send-keys", "-t", "0", *names)
-
-    def text(self, literal):
-        self.tmux("send-keys", "-t", "0", "-l", literal)
-
     # Output.
-    def screen(self):
-        rows = self.tmux("capture-pane", "-p", "-t", "0").split("\n")
-        if rows and rows[-1] == "":
-            rows.pop()  # the final line end
-        rows += [""] * (self.rows - len(rows))
-        return [row.rstrip() for row in rows]
-
-    def cursor(self):
-        """(row, column, visible)"""
-        x, y, flag = self.tmux("display-message", "-p", "-t", "0",
-                               "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
-        return int(y), int(x), flag == "1"
-
-    def wait_for(self, predicate, what):
-        deadline = time.monotonic() + DEADLINE
-        while True:
-            screen = self.screen()
-            if predicate(screen):
-                return screen
-            if time.monotonic() > deadline:
-                raise Failure("timed out waiting for %s; the screen:\n%s" % (what, show(screen)))
-            time.sleep(0.02)
-
     def wait_for_rows(self, expected, what, first=0):
         """Waits until the rows from `first` on read `expected`; the rest
         of the screen must be blank."""
@@ -156,16 +121,9 @@ class Pane:
                     not any(screen[:first]) and not any(screen[first + len(expected):]))
         return self.wait_for(matches, what)
 
-    def wait_for_cursor(self, row, column, visible=True):
-        deadline = time.monotonic() + DEADLINE
-        while self.cursor() != (row, column, visible):
-            if time.monotonic() > deadline:
-                raise Failure("cursor at %s, not %s" % (self.cursor(), (row, column, visible)))
-            time.sleep(0.02)
-
     def terminal_modes(self):
         """The pane's terminal modes, as stty -a lists them."""
-        tty = self.tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+        tty = self.pane_tty()
         return subprocess.run(["stty", "-F", tty, "-a"], capture_output=True,
                               text=True).stdout.split()
 
@@ -186,15 +144,6 @@ class Pane:
         status = int(open(path).read())
         if status != expected_status:
             raise Failure("exit status %d, not %d" % (status, expected_status))
-
-
-def show(screen):
-    return "\n".join("%2d|%s" % (number, row) for number, row in enumerate(screen))
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def started(pane, zudu, *arguments, environment=()):
