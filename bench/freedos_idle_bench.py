@@ -10,8 +10,8 @@ comes in the host's clock ticks of 10 ms: 0.2% of a core over 5 s.
 
 The floppy image defaults to the environment variable ZUDU_FREEDOS_IMAGE; without
 one the benchmark is skipped (status 77). The test command runs it as the CTest
-case freedos_idle_bench, which prints the figures and fails only when they
-cannot be measured.
+case freedos_idle_bench, which fails only when the figures cannot be measured;
+they stand in CTest's log.
 """
 
 import argparse
