@@ -4,8 +4,8 @@
 
 #include <stdint.h>
 
-#include "platform/console.h"
-#include "platform/dos_services.h"
+#include "shell/console.h"
+#include "shell/dos_services.h"
 #include "shell/text.h"
 
 namespace zudu {

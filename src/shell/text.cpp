@@ -28,7 +28,9 @@ void Text::removeLast() {
   if (length_ > 0) --length_;
 }
 
-Text Text::first(uint16_t count) const { return Text(data(), count < length_ ? count : length_); }
+Text Text::first(uint16_t count) const {
+  return Text(data(), count < length_ ? count : length_);
+}
 
 bool Text::operator==(const Text& other) const {
   if (length_ != other.length_) return false;

@@ -16,7 +16,8 @@ class Text {
 
   Text() = default;
   // From a NUL-terminated constant; longer ones are cut at the capacity.
-  Text(const char* characters);  // NOLINT(google-explicit-constructor): texts are written as literals
+  Text(const char*
+           characters);  // NOLINT(google-explicit-constructor): texts are written as literals
   Text(const char* bytes, uint16_t count);
   // The one-character text of that code.
   static Text of(uint8_t character) { return Text(reinterpret_cast<const char*>(&character), 1); }

@@ -8,13 +8,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/simulated/simulated_pc.h"
 #include "shell/decoy.h"
+#include "simulated/simulated_pc.h"
 
 namespace zudu {
 namespace {
@@ -153,8 +153,9 @@ void runOne(const uint8_t* data, size_t size) {
   const Geometry geometry = geometries[size == 0 ? 0 : data[size - 1] % 5];
   SimulatedPc pc(geometry.rows, geometry.columns);
 
-  static const char* const directories[] = {"C:\\", "C:\\DOS", "D:\\GAMES\\TEST", "",
-                                            "C:\\A2345678\\B2345678\\C2345678\\D2345678\\E2345678\\F2345678\\G234567"};
+  static const char* const directories[] = {
+      "C:\\", "C:\\DOS", "D:\\GAMES\\TEST", "",
+      "C:\\A2345678\\B2345678\\C2345678\\D2345678\\E2345678\\F2345678\\G234567"};
   pc.setCurrentDirectory(directories[input.next() % 5]);
   static const uint16_t windowsAnswers[] = {0x1600, 0x0003, 0x1680, 0x00FF};
   pc.setWindowsCheckResult(windowsAnswers[input.next() % 4]);

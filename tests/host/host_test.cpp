@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/dos_name.h"
-#include "platform/host/exit_code_setting.h"
-#include "platform/host/help_text.h"
-#include "platform/host/program_options.h"
+#include "program/dos_name.h"
+#include "program/exit_code_setting.h"
+#include "program/help_text.h"
+#include "program/program_options.h"
 
 namespace zudu {
 namespace {

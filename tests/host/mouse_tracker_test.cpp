@@ -1,13 +1,13 @@
 // The mouse driver made from pointer reports: where the grid position stands
 // after reports, resizes, keys and gaps in the reports, and which buttons a
 // look sees.
-#include "platform/host/mouse_tracker.h"
+#include "pc/mouse_tracker.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/console.h"
+#include "shell/console.h"
 
 namespace zudu {
 namespace {

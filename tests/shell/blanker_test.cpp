@@ -5,16 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/simulated/simulated_pc.h"
 #include "screen_matchers.h"
 #include "shell/decoy.h"
+#include "simulated/simulated_pc.h"
 
 namespace zudu {
 namespace {
 
 // On 80 by 25 a column is 12.8 units and a row 30.72.
-int16_t columnsToUnits(double columns) { return static_cast<int16_t>(columns * 12.8); }
-int16_t rowsToUnits(double rows) { return static_cast<int16_t>(rows * 30.72); }
+int16_t columnsToUnits(double columns) {
+  return static_cast<int16_t>(columns * 12.8);
+}
+int16_t rowsToUnits(double rows) {
+  return static_cast<int16_t>(rows * 30.72);
+}
 
 struct Blanking {
   bool woke;
@@ -99,14 +103,17 @@ TEST(BlankScreen, KeysAndButtonsWakeAndAreSwallowed) {
     bool waiting;  // already in the buffer at blanking
   };
   const Case cases[] = {
-      {"waiting key", keyOf('a'), true},   {"Esc", escKey, false},
-      {"Enter", enterKey, false},          {"arrow", Key::extended(72), false},
+      {"waiting key", keyOf('a'), true}, {"Esc", escKey, false},
+      {"Enter", enterKey, false},        {"arrow", Key::extended(72), false},
       {"F1", Key::extended(59), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SimulatedPc pc;
-    if (c.waiting) pc.typeAhead(c.key); else pc.type(c.key);
+    if (c.waiting)
+      pc.typeAhead(c.key);
+    else
+      pc.type(c.key);
     const Blanking blanking = blank(pc);
     EXPECT_TRUE(blanking.woke);
     EXPECT_EQ(blanking.passes, c.waiting ? 1u : 2u);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/simulated/simulated_pc.h"
 #include "screen_matchers.h"
+#include "simulated/simulated_pc.h"
 
 namespace zudu {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/simulated/simulated_pc.h"
 #include "screen_matchers.h"
 #include "shell/decoy.h"
+#include "simulated/simulated_pc.h"
 
 namespace zudu {
 namespace {

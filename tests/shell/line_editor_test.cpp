@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/simulated/simulated_pc.h"
 #include "screen_matchers.h"
 #include "shell/decoy.h"
+#include "simulated/simulated_pc.h"
 
 namespace zudu {
 namespace {
@@ -52,7 +52,9 @@ TEST(ReadCommandLine, TypingAndBackspace) {
       {"ignored keys are silent",
        {keyOf('a'), upArrow, f1, keyOf(9), keyOf(1), keyOf(31), keyOf(127), Key::ordinary(128),
         Key::ordinary(255), Key::extended(3), keyOf('b')},
-       "ab", "C:\\>ab", 6},
+       "ab",
+       "C:\\>ab",
+       6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,7 +213,7 @@ TEST(TrimTrailingSpaces, RemovesOnlyTrailingBlanks) {
     Text trimmed;
   };
   const Case cases[] = {
-      {"dir   ", "dir"}, {"   ", ""},         {"", ""},
+      {"dir   ", "dir"},     {"   ", ""},    {"", ""},
       {"  cd x ", "  cd x"}, {"a\t", "a\t"}, {"a \t ", "a \t"},
   };
   for (const Case& c : cases) {

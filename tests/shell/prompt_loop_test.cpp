@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/simulated/simulated_pc.h"
 #include "screen_matchers.h"
 #include "shell/decoy.h"
+#include "simulated/simulated_pc.h"
 
 namespace zudu {
 namespace {
@@ -116,9 +116,9 @@ TEST(StartDecoy, OnlyTheExactHelpSwitchesShowHelp) {
     bool help;
   };
   const Case cases[] = {
-      {"/?", true},      {"/H", true},      {"/h", true},   {"    /?", true},
-      {"/? ", false},    {"/help", false},  {"-?", false},  {"/H /h", false},
-      {"?", false},      {"", false},       {"\t/?", false}, {"/h\t", false},
+      {"/?", true},   {"/H", true},     {"/h", true},    {"    /?", true},
+      {"/? ", false}, {"/help", false}, {"-?", false},   {"/H /h", false},
+      {"?", false},   {"", false},      {"\t/?", false}, {"/h\t", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("tail \"" + c.rawTail + "\"");
@@ -132,7 +132,8 @@ TEST(StartDecoy, OnlyTheExactHelpSwitchesShowHelp) {
       // The command row stays; the help follows it after one blank row.
       EXPECT_EQ(pc.rowText(0), "C:\\DOS>zudu " + c.rawTail);
       EXPECT_EQ(pc.rowText(1), "");
-      EXPECT_EQ(pc.rowText(2), "   ZUDU.COM v1.1   A DOS prompt that isn't.  Free to copy and to share.");
+      EXPECT_EQ(pc.rowText(2),
+                "   ZUDU.COM v1.1   A DOS prompt that isn't.  Free to copy and to share.");
     } else {
       EXPECT_EQ(pc.rowText(0), "C:\\DOS>");
     }
@@ -142,9 +143,9 @@ TEST(StartDecoy, OnlyTheExactHelpSwitchesShowHelp) {
 TEST(RunPromptLoop, DispatchesEachKindOfLine) {
   SimulatedPc pc;
   startFromPrompt(pc, "C:\\DOS", 0);
-  pc.type("\r");      // empty line: the next prompt on the row below
-  pc.type("   \r");   // blanks only: the same
-  pc.type("foo  \r"); // an answer, a blank row, the next prompt
+  pc.type("\r");       // empty line: the next prompt on the row below
+  pc.type("   \r");    // blanks only: the same
+  pc.type("foo  \r");  // an answer, a blank row, the next prompt
   pc.type("dir\r");
   EXPECT_FALSE(pc.runDecoy().ended);
   EXPECT_EQ(pc.screen(), screenOf({
@@ -171,9 +172,9 @@ TEST(RunPromptLoop, ExitCodeEndsOnlyWhenTypedExactly) {
     bool ends;
   };
   const Case cases[] = {
-      {"####", "####", true},     {"####", "####   ", true}, {"####", " ####", false},
-      {"####", "###", false},     {"Ab1!", "Ab1!", true},   {"Ab1!", "AB1!", false},
-      {"Ab1!", "ab1!", false},    {"a b!", "a b!", true},
+      {"####", "####", true},  {"####", "####   ", true}, {"####", " ####", false},
+      {"####", "###", false},  {"Ab1!", "Ab1!", true},    {"Ab1!", "AB1!", false},
+      {"Ab1!", "ab1!", false}, {"a b!", "a b!", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("code \"" + c.exitCode + "\" typed \"" + c.typed + "\"");
@@ -242,9 +243,16 @@ TEST(IsValidExitCode, AcceptsOnlyFourTypeableCharacters) {
     bool valid;
   };
   const Case cases[] = {
-      {"####", true},  {"~ !A", true},       {"###", false},  {"#####", false},
-      {"", false},     {"### ", false},      {" ###", true},  {Text("##\x7f#"), false},
-      {Text("##\t#"), false}, {Text("##\0#", 4), false},
+      {"####", true},
+      {"~ !A", true},
+      {"###", false},
+      {"#####", false},
+      {"", false},
+      {"### ", false},
+      {" ###", true},
+      {Text("##\x7f#"), false},
+      {Text("##\t#"), false},
+      {Text("##\0#", 4), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + text(c.code) + "\"");

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/simulated/simulated_pc.h"
 #include "screen_matchers.h"
 #include "shell/decoy.h"
+#include "simulated/simulated_pc.h"
 
 namespace zudu {
 namespace {
@@ -39,17 +39,22 @@ TEST(RespondToCommand, ChoosesTheAnswerByTheLineStart) {
     const std::vector<std::string>& answer;
   };
   const Case cases[] = {
-      {"dir", listing},         {"Dir", listing},          {"DIR", listing},
-      {"DIRT", listing},        {"DIR /W", listing},       {"DIRECTORY", listing},
-      {"DIR A:", listing},      {"dIr\\..", listing},
-      {"DI", badCommand},       {" DIR", badCommand},      {" CD", badCommand},
-      {" A:", badCommand},      {"CD", invalidDirectory},  {"cd\\", invalidDirectory},
-      {"CD..", invalidDirectory}, {"CDROM", invalidDirectory}, {"Cd x", invalidDirectory},
-      {"CHDIR", badCommand},    {"MD", badCommand},        {"RD", badCommand},
-      {"A:", invalidDrive},     {"c:", invalidDrive},      {"C:", invalidDrive},
-      {"1:", invalidDrive},     {"::", invalidDrive},      {"C:DIR", invalidDrive},
-      {":", badCommand},        {"x", badCommand},         {"C", badCommand},
-      {"format c:", badCommand}, {"{IR", badCommand},      {"d`r", badCommand},
+      {"dir", listing},           {"Dir", listing},
+      {"DIR", listing},           {"DIRT", listing},
+      {"DIR /W", listing},        {"DIRECTORY", listing},
+      {"DIR A:", listing},        {"dIr\\..", listing},
+      {"DI", badCommand},         {" DIR", badCommand},
+      {" CD", badCommand},        {" A:", badCommand},
+      {"CD", invalidDirectory},   {"cd\\", invalidDirectory},
+      {"CD..", invalidDirectory}, {"CDROM", invalidDirectory},
+      {"Cd x", invalidDirectory}, {"CHDIR", badCommand},
+      {"MD", badCommand},         {"RD", badCommand},
+      {"A:", invalidDrive},       {"c:", invalidDrive},
+      {"C:", invalidDrive},       {"1:", invalidDrive},
+      {"::", invalidDrive},       {"C:DIR", invalidDrive},
+      {":", badCommand},          {"x", badCommand},
+      {"C", badCommand},          {"format c:", badCommand},
+      {"{IR", badCommand},        {"d`r", badCommand},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.line + "\"");
@@ -58,7 +63,8 @@ TEST(RespondToCommand, ChoosesTheAnswerByTheLineStart) {
 }
 
 TEST(RespondToCommand, ListingNamesThePromptsDriveAndDirectory) {
-  for (const std::string prompt : {"C:\\>", "D:\\GAMES\\TEST>", "E:\\WINDOWS>", ">", "\\WINDOWS>"}) {
+  for (const std::string prompt :
+       {"C:\\>", "D:\\GAMES\\TEST>", "E:\\WINDOWS>", ">", "\\WINDOWS>"}) {
     SCOPED_TRACE(prompt);
     EXPECT_EQ(answerTo("dir a:\\", prompt), emptyDirectory(prompt));
   }

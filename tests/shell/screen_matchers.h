@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/simulated/simulated_pc.h"
+#include "simulated/simulated_pc.h"
 
 namespace zudu {
 
@@ -23,6 +23,8 @@ inline std::vector<std::string> screenFrom(int first, const std::vector<std::str
   return screen;
 }
 
-inline std::string text(const Text& t) { return std::string(t.data(), t.length()); }
+inline std::string text(const Text& t) {
+  return std::string(t.data(), t.length());
+}
 
 }  // namespace zudu

@@ -1,6 +1,6 @@
 // The simulated PC must write like the BIOS teletype, or every screen the
 // shell tests compare means nothing.
-#include "platform/simulated/simulated_pc.h"
+#include "simulated/simulated_pc.h"
 
 #include <gtest/gtest.h>
 

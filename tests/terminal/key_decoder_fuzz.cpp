@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/console.h"
 #include "platform/terminal/key_decoder.h"
+#include "shell/console.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/host/foreign_key.h"
+#include "pc/foreign_key.h"
+#include "shell/console.h"
 
 namespace zudu {
 namespace {

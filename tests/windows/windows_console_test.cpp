@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "shell/console.h"
 
 namespace zudu {
 namespace {

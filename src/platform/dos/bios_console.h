@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "platform/console.h"
+#include "shell/console.h"
 
 namespace zudu::dos {
 

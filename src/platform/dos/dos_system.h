@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "platform/dos_services.h"
+#include "shell/dos_services.h"
 
 namespace zudu::dos {
 

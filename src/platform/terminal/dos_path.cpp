@@ -1,6 +1,6 @@
 #include "platform/terminal/dos_path.h"
 
-#include "platform/host/dos_name.h"
+#include "program/dos_name.h"
 
 namespace zudu {
 

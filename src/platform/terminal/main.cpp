@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "platform/host/help_text.h"
-#include "platform/host/program_start.h"
 #include "platform/terminal/posix_dos_services.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_session.h"
+#include "program/help_text.h"
+#include "program/program_start.h"
 #include "shell/decoy.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/program_options.h"
 #include "platform/terminal/dos_path.h"
 #include "platform/terminal/terminal_session.h"
+#include "program/program_options.h"
 
 namespace zudu {
 

@@ -3,8 +3,8 @@
 // and the end of the program.
 #pragma once
 
-#include "platform/dos_services.h"
 #include "platform/terminal/terminal_console.h"
+#include "shell/dos_services.h"
 
 namespace zudu {
 

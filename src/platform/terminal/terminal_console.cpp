@@ -12,7 +12,7 @@
 #include <linux/kd.h>
 #endif
 
-#include "platform/host/pc_character_set.h"
+#include "pc/pc_character_set.h"
 #include "platform/terminal/terminal_session.h"
 
 namespace zudu {

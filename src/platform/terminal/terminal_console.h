@@ -11,9 +11,9 @@
 #include <deque>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/host/mouse_tracker.h"
+#include "pc/mouse_tracker.h"
 #include "platform/terminal/key_decoder.h"
+#include "shell/console.h"
 
 namespace zudu {
 

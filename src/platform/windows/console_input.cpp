@@ -1,9 +1,9 @@
 #include "platform/windows/console_input.h"
 
-#include "platform/console.h"
-#include "platform/host/foreign_key.h"
-#include "platform/host/pc_character_set.h"
-#include "platform/host/pc_keyboard.h"
+#include "pc/foreign_key.h"
+#include "pc/pc_character_set.h"
+#include "pc/pc_keyboard.h"
+#include "shell/console.h"
 
 namespace zudu {
 

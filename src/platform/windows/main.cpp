@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "platform/host/help_text.h"
-#include "platform/host/program_start.h"
 #include "platform/windows/windows_console.h"
 #include "platform/windows/windows_dos_services.h"
+#include "program/help_text.h"
+#include "program/program_start.h"
 #include "shell/decoy.h"
 
 namespace {

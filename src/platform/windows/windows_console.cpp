@@ -1,6 +1,6 @@
 #include "platform/windows/windows_console.h"
 
-#include "platform/host/pc_character_set.h"
+#include "pc/pc_character_set.h"
 
 namespace zudu {
 

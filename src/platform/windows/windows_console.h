@@ -12,9 +12,9 @@
 
 #include <deque>
 
-#include "platform/console.h"
-#include "platform/host/mouse_tracker.h"
+#include "pc/mouse_tracker.h"
 #include "platform/windows/console_input.h"
+#include "shell/console.h"
 
 namespace zudu {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/host/dos_name.h"
-#include "platform/host/pc_character_set.h"
+#include "pc/pc_character_set.h"
+#include "program/dos_name.h"
 
 namespace zudu {
 

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "platform/dos_services.h"
 #include "platform/windows/windows_console.h"
+#include "shell/dos_services.h"
 
 namespace zudu {
 

@@ -1,4 +1,4 @@
-#include "platform/host/exit_code_setting.h"
+#include "program/exit_code_setting.h"
 
 #include "shell/decoy.h"
 

@@ -1,4 +1,4 @@
-#include "platform/host/pc_keyboard.h"
+#include "pc/pc_keyboard.h"
 
 namespace zudu {
 

@@ -1,4 +1,4 @@
-#include "platform/host/help_text.h"
+#include "program/help_text.h"
 
 #include "shell/decoy.h"
 

@@ -1,4 +1,4 @@
-#include "platform/host/dos_name.h"
+#include "program/dos_name.h"
 
 namespace zudu {
 

@@ -1,6 +1,6 @@
-#include "platform/host/mouse_tracker.h"
+#include "pc/mouse_tracker.h"
 
-#include "platform/console.h"
+#include "shell/console.h"
 
 namespace zudu {
 

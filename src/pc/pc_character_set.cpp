@@ -1,4 +1,4 @@
-#include "platform/host/pc_character_set.h"
+#include "pc/pc_character_set.h"
 
 namespace zudu {
 

@@ -1,10 +1,10 @@
-#include "platform/host/program_start.h"
+#include "program/program_start.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "platform/host/build_settings.h"
-#include "platform/host/exit_code_setting.h"
+#include "program/build_settings.h"
+#include "program/exit_code_setting.h"
 
 namespace zudu {
 

@@ -1,4 +1,4 @@
-#include "platform/simulated/simulated_pc.h"
+#include "simulated/simulated_pc.h"
 
 namespace zudu {
 namespace {
@@ -8,7 +8,9 @@ constexpr uint64_t runawayPolls = 100000;
 
 }  // namespace
 
-Key keyOf(char character) { return Key::ordinary(static_cast<uint8_t>(character)); }
+Key keyOf(char character) {
+  return Key::ordinary(static_cast<uint8_t>(character));
+}
 
 SimulatedPc::SimulatedPc(int16_t rows, int16_t columns)
     : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows * columns)) {}
@@ -16,7 +18,8 @@ SimulatedPc::SimulatedPc(int16_t rows, int16_t columns)
 void SimulatedPc::setScreen(const std::vector<std::string>& rows) {
   for (int16_t r = 0; r < rows_; ++r) {
     for (int16_t c = 0; c < columns_; ++c) {
-      const bool given = r < static_cast<int16_t>(rows.size()) && c < static_cast<int16_t>(rows[r].size());
+      const bool given =
+          r < static_cast<int16_t>(rows.size()) && c < static_cast<int16_t>(rows[r].size());
       at(r, c) = Cell{given ? static_cast<uint8_t>(rows[r][c]) : static_cast<uint8_t>(' '), 0x07};
     }
   }
@@ -35,12 +38,16 @@ void SimulatedPc::setCursorShape(uint8_t startLine, uint8_t endLine) {
 void SimulatedPc::typeAhead(const std::string& characters) {
   for (char c : characters) typeAhead(keyOf(c));
 }
-void SimulatedPc::typeAhead(Key key) { keyboard_.push_back(key); }
+void SimulatedPc::typeAhead(Key key) {
+  keyboard_.push_back(key);
+}
 
 void SimulatedPc::type(const std::string& characters) {
   for (char c : characters) type(keyOf(c));
 }
-void SimulatedPc::type(Key key) { script_.push_back(Event{Trigger::onWait, 0, Kind::key, key}); }
+void SimulatedPc::type(Key key) {
+  script_.push_back(Event{Trigger::onWait, 0, Kind::key, key});
+}
 
 void SimulatedPc::typeAtTime(uint64_t timeMs, Key key) {
   script_.push_back(Event{Trigger::atTime, timeMs, Kind::key, key});
@@ -49,7 +56,9 @@ void SimulatedPc::typeAfterPolls(uint64_t pollCount, Key key) {
   script_.push_back(Event{Trigger::afterPolls, pollCount, Kind::key, key});
 }
 
-void SimulatedPc::removeMouse() { mousePresent_ = false; }
+void SimulatedPc::removeMouse() {
+  mousePresent_ = false;
+}
 void SimulatedPc::setMousePosition(int16_t x, int16_t y) {
   mouseX_ = x;
   mouseY_ = y;
@@ -66,11 +75,21 @@ void SimulatedPc::setButtons(uint16_t buttons) {
   script_.push_back(event);
 }
 
-void SimulatedPc::setCurrentDirectory(const std::string& path) { directory_ = path; }
-void SimulatedPc::setCommandTail(const std::string& rawTail) { rawTail_ = rawTail; }
-void SimulatedPc::setWindowsCheckResult(uint16_t ax) { windowsCheckAx_ = ax; }
-void SimulatedPc::setInterpreterVersionText(const std::string& text) { versionText_ = text; }
-void SimulatedPc::removeInterpreter() { interpreterPresent_ = false; }
+void SimulatedPc::setCurrentDirectory(const std::string& path) {
+  directory_ = path;
+}
+void SimulatedPc::setCommandTail(const std::string& rawTail) {
+  rawTail_ = rawTail;
+}
+void SimulatedPc::setWindowsCheckResult(uint16_t ax) {
+  windowsCheckAx_ = ax;
+}
+void SimulatedPc::setInterpreterVersionText(const std::string& text) {
+  versionText_ = text;
+}
+void SimulatedPc::removeInterpreter() {
+  interpreterPresent_ = false;
+}
 
 DecoyRun SimulatedPc::runDecoy(const Text& exitCode) {
   Decoy decoy(*this, *this, exitCode);
@@ -99,7 +118,9 @@ std::string SimulatedPc::rowText(int16_t row) const {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-Cell SimulatedPc::cell(int16_t row, int16_t column) const { return at(row, column); }
+Cell SimulatedPc::cell(int16_t row, int16_t column) const {
+  return at(row, column);
+}
 
 bool SimulatedPc::cursorOnScreen() const {
   return cursorRow_ >= 0 && cursorRow_ < rows_ && cursorColumn_ >= 0 && cursorColumn_ < columns_;
@@ -144,7 +165,9 @@ void SimulatedPc::printText(const Text& text) {
   for (uint16_t i = 0; i < text.length(); ++i) printCharacter(text[i]);
 }
 
-void SimulatedPc::printNewLine() { printText("\r\n"); }
+void SimulatedPc::printNewLine() {
+  printText("\r\n");
+}
 
 void SimulatedPc::locate(int16_t row, int16_t column) {
   cursorRow_ = row;
@@ -239,7 +262,9 @@ void SimulatedPc::playTone(uint16_t durationMs, uint16_t frequencyHz) {
   deliverDue();
 }
 
-Text SimulatedPc::currentDirectory(uint8_t /*drive*/) { return Text(directory_.c_str()); }
+Text SimulatedPc::currentDirectory(uint8_t /*drive*/) {
+  return Text(directory_.c_str());
+}
 
 Text SimulatedPc::commandTail() {
   const size_t first = rawTail_.find_first_not_of(' ');
@@ -252,6 +277,8 @@ void SimulatedPc::runShellCommand(const Text& command) {
   if (commandsRun_.back() == "VER") printText(Text(versionText_.c_str()));
 }
 
-void SimulatedPc::endProgram() { exitStatus_ = 0; }
+void SimulatedPc::endProgram() {
+  exitStatus_ = 0;
+}
 
 }  // namespace zudu

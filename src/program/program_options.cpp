@@ -1,8 +1,8 @@
-#include "platform/host/program_options.h"
+#include "program/program_options.h"
 
 #include <string_view>
 
-#include "platform/host/exit_code_setting.h"
+#include "program/exit_code_setting.h"
 
 namespace zudu {
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/dos_services.h"
+#include "shell/console.h"
 #include "shell/decoy.h"
+#include "shell/dos_services.h"
 
 namespace zudu {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/host/program_options.h"
+#include "program/program_options.h"
 #include "shell/text.h"
 
 namespace zudu {
