@@ -13,7 +13,8 @@
 #include <thread>
 
 #include "console_on_pty.h"
-#include "platform/terminal/terminal_session.h"
+#include "platform/terminal/posix_io.h"
+#include "platform/terminal/screen_mouse_policy.h"
 
 namespace zudu {
 namespace {
