@@ -149,8 +149,8 @@ void WindowsDosServices::runShellCommand(const Text& command) {
     TerminateProcess(process.hProcess, 1);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  console_.takeInputMode();
-  console_.takeCursorBack();
+  console_.enterInputMode();
+  console_.adoptCursorAfterChild();
 }
 
 uint16_t WindowsDosServices::windowsInstallationCheck() {
