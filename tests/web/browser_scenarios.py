@@ -384,7 +384,7 @@ def test_idle_page_runs_nothing(page):
     page.open()
     page.type("dir")
     page.press("Enter")
-    page.type("x" * 70)
+    page.type("x" * 74)
     page.press("y")  # a tone, whose end is a timer
     page.expect_screen("before idling")
     before = page.noted()["fired"]

@@ -45,7 +45,7 @@ class WebConsole final : public Console {
   void playTone(uint16_t durationMs, uint16_t frequencyHz) override;
   int16_t mouseX() override { return mouse_.x(); }
   int16_t mouseY() override { return mouse_.y(); }
-  uint16_t mouseButtons() override { return mouse_.takeButtons(); }
+  uint16_t mouseButtons() override { return mouse_.buttonsSinceLastRead(); }
 
  private:
   // The BIOS keeps 15 keys; one slot of the ring stays empty.
