@@ -3,6 +3,9 @@
 // goes on to the next row at once, BS erases nothing, output at a cursor off
 // the screen changes nothing visible), so cursorRow and cursorColumn never
 // ask the terminal. Each operation is written in one write(2).
+//
+// Output and the cursor are in terminal_console.cpp, the input pump in
+// terminal_input.cpp, the size and cursor queries in terminal_queries.cpp.
 #pragma once
 
 #include <stddef.h>
@@ -16,12 +19,6 @@
 #include "shell/console.h"
 
 namespace zudu {
-
-// True for a terminal that holds a lone Esc back, until the next key, for as
-// long as it reports the mouse: GNU screen (4.9) does, with any tracking
-// mode. Told by screen's own variable STY, or by a TERM of screen's kind
-// that tmux (which sets TMUX) has not set. Each argument may be null.
-bool holdsEscWhileReportingTheMouse(const char* sty, const char* term, const char* tmux);
 
 class TerminalConsole final : public Console {
  public:
