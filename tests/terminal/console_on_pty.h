@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/posix_io.h"
 #include "platform/terminal/terminal_console.h"
-#include "platform/terminal/terminal_session.h"
 
 namespace zudu {
 

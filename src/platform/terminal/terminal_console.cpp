@@ -144,12 +144,18 @@ void TerminalConsole::writeOutput() {
   if (!written) loseTerminal();
 }
 
+void TerminalConsole::endOutput() {
+  stopWatchingMouse();
+  flush();
+}
+
+void TerminalConsole::stopWatchingMouse() {
+  if (!mouseOnlyWhileWatched_ || !mouseTracked_) return;
+  output_ += anyMotionTrackingOff;
+  mouseTracked_ = false;
+}
+
 void TerminalConsole::flush() {
-  if (mouseOnlyWhileWatched_ && mouseTracked_) {
-    // Output: the mouse is no longer watched, and Esc must come at once.
-    output_ += anyMotionTrackingOff;
-    mouseTracked_ = false;
-  }
   bringCursorIntoStep();
   writeOutput();
 }
@@ -160,19 +166,19 @@ void TerminalConsole::printText(const Text& text) {
 
 void TerminalConsole::printBytes(const char* bytes, size_t count) {
   for (size_t index = 0; index < count; ++index) put(static_cast<uint8_t>(bytes[index]));
-  flush();
+  endOutput();
 }
 
 void TerminalConsole::printNewLine() {
   put('\r');
   put('\n');
-  flush();
+  endOutput();
 }
 
 void TerminalConsole::locate(int16_t row, int16_t column) {
   row_ = row;
   column_ = column;
-  flush();
+  endOutput();
 }
 
 int16_t TerminalConsole::cursorRow() {
@@ -187,7 +193,7 @@ void TerminalConsole::clearToLineEnd() {
     bringCursorIntoStep();
     output_ += eraseToLineEnd;
   }
-  flush();
+  endOutput();
 }
 
 void TerminalConsole::clearScreen() {
@@ -197,13 +203,13 @@ void TerminalConsole::clearScreen() {
   terminalRow_ = 0;
   terminalColumn_ = 0;
   terminalCursorKnown_ = true;
-  flush();
+  endOutput();
 }
 
 void TerminalConsole::setCursorVisible(bool visible) {
   output_ += visible ? showCursor : hideCursor;
   noteCursorHidden(!visible);
-  flush();
+  endOutput();
 }
 
 void TerminalConsole::endProgram() {
@@ -224,7 +230,7 @@ void TerminalConsole::playTone(uint16_t durationMs, uint16_t frequencyHz) {
       onVirtualConsole_ && frequencyHz > 0 && playTheSpeaker(inputFd_, length, frequencyHz);
   // Elsewhere the terminal's bell is the only tone there is.
   if (!sounded) output_ += bell;
-  flush();
+  endOutput();
   // Block for the tone's length, reading the keys typed meanwhile so that
   // none is lost and a lone Esc is still told from a sequence in time.
   const Milliseconds end = monotonicMilliseconds() + length;

@@ -72,8 +72,11 @@ class TerminalConsole final : public Console {
   // Moves the terminal's cursor to the console's when they differ.
   void bringCursorIntoStep();
   void moveTerminalCursor(int row, int column);
-  // Ends an operation: the terminal's cursor where the console's is, then
-  // the one write.
+  // Ends an output operation: it ends a watch of the mouse, then flushes.
+  void endOutput();
+  // Under GNU screen, mouse reports off again, so that Esc comes at once.
+  void stopWatchingMouse();
+  // The terminal's cursor where the console's is, then the one write.
   void flush();
   // The one write, as it stands.
   void writeOutput();
@@ -93,7 +96,7 @@ class TerminalConsole final : public Console {
   // otherFd became readable.
   bool pumpInput(int timeoutMs, int otherFd = -1);
   void decode(const uint8_t* bytes, size_t count, Milliseconds now);
-  void take(const TerminalEvent& event);
+  void handleEvent(const TerminalEvent& event);
   void handleSignals();
   [[noreturn]] void loseTerminal();
 

@@ -78,7 +78,7 @@ bool TerminalConsole::pumpInput(int timeoutMs, int otherFd) {
     // No byte waits: a sequence that is still unfinished at its deadline
     // is settled now.
     TerminalEvent event;
-    if (decoder_.expire(monotonicMilliseconds(), event)) take(event);
+    if (decoder_.expire(monotonicMilliseconds(), event)) handleEvent(event);
   }
   if (resizePending_ && !askingCursor_) adoptSizeChange();
   return otherFd >= 0 && ready > 0 && descriptors[2].revents != 0;
@@ -87,12 +87,12 @@ bool TerminalConsole::pumpInput(int timeoutMs, int otherFd) {
 void TerminalConsole::decode(const uint8_t* bytes, size_t count, Milliseconds now) {
   for (size_t index = 0; index < count; ++index) {
     TerminalEvent event;
-    if (decoder_.push(bytes[index], now, event)) take(event);
-    if (decoder_.takeQueued(event)) take(event);
+    if (decoder_.push(bytes[index], now, event)) handleEvent(event);
+    if (decoder_.nextQueuedEvent(event)) handleEvent(event);
   }
 }
 
-void TerminalConsole::take(const TerminalEvent& event) {
+void TerminalConsole::handleEvent(const TerminalEvent& event) {
   switch (event.kind) {
     case TerminalEvent::Kind::key:
       if (keys_.size() < keyBufferLimit) keys_.push_back(event.key);
@@ -118,8 +118,8 @@ void TerminalConsole::take(const TerminalEvent& event) {
 }
 
 void TerminalConsole::handleSignals() {
-  if (takeResize()) resizePending_ = true;
-  const int signalNumber = takeEndingSignal();
+  if (resizeArrived()) resizePending_ = true;
+  const int signalNumber = nextEndingSignal();
   if (signalNumber == SIGINT) {
     // The break handler of DOS: a line end, "Break", a line end, exit 0.
     output_.clear();
@@ -129,7 +129,7 @@ void TerminalConsole::handleSignals() {
     endProgram();
   }
   if (signalNumber != 0) {
-    flush();
+    endOutput();
     endBySignal(signalNumber);
   }
 }
@@ -153,7 +153,7 @@ void TerminalConsole::waitForInput() {
 }
 
 bool TerminalConsole::waitForDescriptor(int otherFd, int timeoutMs) {
-  flush();
+  endOutput();
   return pumpInput(timeoutMs, otherFd);
 }
 
@@ -169,7 +169,7 @@ int16_t TerminalConsole::mouseY() {
 
 uint16_t TerminalConsole::mouseButtons() {
   watchMouse();
-  return mouse_.takeButtons();
+  return mouse_.buttonsSinceLastRead();
 }
 
 }  // namespace zudu

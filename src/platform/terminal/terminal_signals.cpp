@@ -15,7 +15,7 @@ namespace {
 int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t interruptArrived = 0;
 volatile sig_atomic_t endingSignal = 0;
-volatile sig_atomic_t resizeArrived = 0;
+volatile sig_atomic_t windowResized = 0;
 
 constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // A crash ends the program at once: there is no safe point to wait for.
@@ -35,7 +35,7 @@ void onEndingSignal(int signalNumber) {
 }
 
 void onResize(int) {
-  resizeArrived = 1;
+  windowResized = 1;
   wakeMainFlow();
 }
 
@@ -111,7 +111,7 @@ void wakeMainFlow() {
   errno = savedErrno;
 }
 
-int takeEndingSignal() {
+int nextEndingSignal() {
   if (endingSignal != 0) {
     const int signalNumber = endingSignal;
     endingSignal = 0;
@@ -124,9 +124,9 @@ int takeEndingSignal() {
   return 0;
 }
 
-bool takeResize() {
-  if (resizeArrived == 0) return false;
-  resizeArrived = 0;
+bool resizeArrived() {
+  if (windowResized == 0) return false;
+  windowResized = 0;
   return true;
 }
 

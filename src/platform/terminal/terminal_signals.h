@@ -38,9 +38,9 @@ void wakeMainFlow();
 
 // The first of SIGINT, SIGTERM, SIGHUP and SIGQUIT that arrived since the
 // last call, or 0. SIGTERM, SIGHUP and SIGQUIT come before SIGINT.
-int takeEndingSignal();
+int nextEndingSignal();
 // True once after the terminal's size has changed (SIGWINCH).
-bool takeResize();
+bool resizeArrived();
 
 // Gives the child of runShellCommand what it needs: the default signal
 // actions (ignored ones are inherited across exec) and an empty mask.
