@@ -169,8 +169,9 @@ class Page:
         for character in text:
             self.press(character, SHIFT if character.isupper() else 0)
 
-    def pointer(self, x, y, buttons=0, kind="mouseMoved"):
-        """The pointer at x, y on the 1024 by 768 grid of the screen."""
+    def pointer(self, x, y, buttons=0, kind="mouseMoved", button="left"):
+        """The pointer at x, y on the 1024 by 768 grid of the screen, with
+        `buttons` held after the event (1 left, 2 right, 4 middle)."""
         box = self.session.evaluate(
             "(() => { const b = document.getElementById('screen').getBoundingClientRect();"
             " return [b.left, b.top, b.width, b.height]; })()")
@@ -182,7 +183,7 @@ class Page:
         y = min(max(math.floor((client_y - box[1]) * 768 / box[3]), 0), 767)
         params = {"type": kind, "x": client_x, "y": client_y, "buttons": buttons}
         if kind != "mouseMoved":
-            params.update(button="left", clickCount=1)
+            params.update(button=button, clickCount=1)
         self.session.call("Input.dispatchMouseEvent", **params)
         self.script.append("pointer %d %d %d" % (x, y, buttons))
         self.sent += 1
@@ -314,7 +315,9 @@ def test_esc_blanks_and_every_way_wakes(page):
     wakes = [
         ("a key wakes", lambda: page.press("q")),
         ("an extended key wakes", lambda: page.press("F10")),
-        ("a button wakes", lambda: page.pointer(500, 400, 1, "mousePressed")),
+        ("the left button wakes", lambda: page.pointer(500, 400, 1, "mousePressed", "left")),
+        ("the right button wakes", lambda: page.pointer(500, 400, 2, "mousePressed", "right")),
+        ("the middle button wakes", lambda: page.pointer(500, 400, 4, "mousePressed", "middle")),
         ("a move of 60 units wakes", lambda: page.pointer(440, 400)),
     ]
     for why, wake in wakes:
@@ -322,9 +325,9 @@ def test_esc_blanks_and_every_way_wakes(page):
         page.expect_screen("blanked before: " + why)
         wake()
         page.expect_screen(why)
-        if why.startswith("a button"):
-            page.pointer(500, 400, 0, "mouseReleased")
-            page.expect_screen("the button released")
+        if "button" in why:
+            page.pointer(500, 400, 0, "mouseReleased", why.split()[1])
+            page.expect_screen("the %s button released" % why.split()[1])
     page.press("Escape")
     page.pointer(440, 380)
     page.expect_screen("a move of 20 units does not wake")
