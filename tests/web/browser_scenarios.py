@@ -151,19 +151,30 @@ class Page:
 
     def press(self, key, modifiers=0, keypad=False):
         """One key pressed and released: `key` is KeyboardEvent.key."""
+        self.down(key, modifiers, keypad)
+        self.up(key, modifiers, keypad)
+
+    def _key_params(self, key, modifiers, keypad):
         devtools_modifiers = sum(bit for flag, bit in DEVTOOLS_MODIFIERS.items() if modifiers & flag)
         params = {"key": key, "modifiers": devtools_modifiers, "windowsVirtualKeyCode": VIRTUAL_KEYS.get(key, 0)}
         if keypad:
-            params["location"] = 3
+            params["isKeypad"] = True
+        return params
+
+    def down(self, key, modifiers=0, keypad=False):
+        params = self._key_params(key, modifiers, keypad)
         single = len(key) == 1
         typed = single and not modifiers & (CTRL | ALT)
-        down = dict(params, type="keyDown", text=key) if typed else dict(params, type="rawKeyDown")
-        self.session.call("Input.dispatchKeyEvent", **down)
-        self.session.call("Input.dispatchKeyEvent", **dict(params, type="keyUp"))
+        event = dict(params, type="keyDown", text=key) if typed else dict(params, type="rawKeyDown")
+        self.session.call("Input.dispatchKeyEvent", **event)
         page_modifiers = modifiers | (16 if keypad else 0)
         self.script.append("key %d %s %d" % (ord(key) if single else 0, "-" if single else key, page_modifiers))
-        self.script.append("keyup %s" % ("-" if single else key))
-        self.sent += 2
+        self.sent += 1
+
+    def up(self, key, modifiers=0, keypad=False):
+        self.session.call("Input.dispatchKeyEvent", **dict(self._key_params(key, modifiers, keypad), type="keyUp"))
+        self.script.append("keyup %s" % ("-" if len(key) == 1 else key))
+        self.sent += 1
 
     def type(self, text):
         for character in text:
@@ -279,8 +290,8 @@ def test_editing_keys(page):
         ("control keys type nothing", lambda: [page.press("c", CTRL), page.press("x", ALT)]),
         ("a character of code page 437", lambda: page.type("caf\u00e9")),
         ("a character the PC lacks", lambda: page.type("\u20ac")),
-        ("Alt and the keypad", lambda: [page.press("Alt", ALT)] + [page.press(digit, ALT, keypad=True)
-                                                                    for digit in "130"]),
+        ("Alt and the keypad", lambda: [page.down("Alt", ALT)] + [page.press(digit, ALT, keypad=True)
+                                                                   for digit in "065"] + [page.up("Alt")]),
         ("Enter", lambda: page.press("Enter")),
     ]
     for why, keys in cases:
