@@ -189,7 +189,11 @@ void WindowsConsole::clearToLineEnd() {
 
 void WindowsConsole::clearScreen() {
   const SMALL_RECT area = window();
-  for (int row = 0; row <= area.Bottom - area.Top; ++row) blank(area, row, 0);
+  // From the last row up: Wine's console on a terminal takes the terminal's
+  // cursor to stand at its window's top left, wherever it is, and reaches
+  // that corner by a relative move unless an absolute one came first; row 0
+  // cleared first would be cleared on the cursor's row and left as it was.
+  for (int row = area.Bottom - area.Top; row >= 0; --row) blank(area, row, 0);
   row_ = 0;
   column_ = 0;
   showCursor();
