@@ -240,8 +240,8 @@ def test_the_full_line(pane, zudu):
 def test_the_exit_code_fits_in_a_narrow_window(pane, zudu):
     """16 columns leave three behind the prompt, less than the exit code's
     four: the line starts at the start of the next row, and the exit code
-    erases both rows, leaving the cursor where the interpreter's prompt
-    comes back."""
+    erases both rows; the line end written at the end leaves the cursor
+    where the prompt stood."""
     pane.start(zudu, size=(16, ROWS))
     ver = ["", VER_ROWS[1][:16], VER_ROWS[1][16:]]
     pane.wait_for_rows(ver + [PROMPT], "the prompt below VER's text")
@@ -251,7 +251,7 @@ def test_the_exit_code_fits_in_a_narrow_window(pane, zudu):
     pane.keys("Enter")
     pane.ended(0)
     pane.wait_for_rows(ver, "both rows erased")
-    pane.wait_for_cursor(len(ver) - 1, 0)
+    pane.wait_for_cursor(len(ver), 0)
 
 
 def test_esc_blanks_and_a_key_wakes(pane, zudu):
