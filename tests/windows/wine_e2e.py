@@ -67,22 +67,25 @@ class Pane(tmux_pane.Pane):
         self.starts = 0
         self.server_pid = None
 
-    def start(self, program, *arguments, environment=(), size=(COLUMNS, ROWS)):
+    def start(self, program, *arguments, environment=(), size=(COLUMNS, ROWS), before="",
+              after=""):
         """Runs `program` (a Unix path, or a name Wine finds) under Wine in the
-        pane, from this pane's folder; its
-        exit status goes to a file, then the pane holds still. A pane that
-        runs a program already is stopped first."""
+        pane, from this pane's folder, with the shell lines `before` ahead of
+        it and `after` behind it; its exit status goes to a file, then the
+        pane holds still. A pane that runs a program already is stopped
+        first."""
         self.stop()
         if os.path.exists(self.path("status")):
             os.remove(self.path("status"))
         wrapper = os.path.join(self.dir, "run")
         with open(wrapper, "w") as script:
-            script.write("#!/bin/sh\ncd %s\n" % shlex.quote(self.dir) +
+            script.write("#!/bin/sh\ncd %s\n%s\n" % (shlex.quote(self.dir), before) +
                          "env WINEPREFIX=%s WINEDEBUG=-all %s wine %s %s\n"
                          % (shlex.quote(self.prefix), " ".join(map(shlex.quote, environment)),
                             shlex.quote(program),
                             " ".join(map(shlex.quote, arguments))) +
-                         'echo $? > %s\nexec sleep 600\n' % shlex.quote(self.path("status")))
+                         'status=$?\n%s\necho $status > %s\nexec sleep 600\n'
+                         % (after, shlex.quote(self.path("status"))))
         os.chmod(wrapper, 0o755)
         self.columns, self.rows = size
         # Every server its own socket: a stopped one may linger a moment.
@@ -170,10 +173,24 @@ def test_starts_below_the_version_and_ends_on_the_exit_code(pane, zudu):
     pane.text("####")
     pane.keys("Enter")
     pane.ended(0)
-    # The prompt row is erased and the cursor left at column 0 of the row
-    # above, where the interpreter's next prompt comes.
+    # The prompt row is erased; with no interpreter of Windows on the console
+    # to write the line end before its prompt, zudu.exe writes it, and the
+    # cursor stands at column 0 of the erased row.
     pane.wait_for_rows(VER_ROWS, "the prompt row erased")
-    pane.wait_for_cursor(len(VER_ROWS) - 1, 0)
+    pane.wait_for_cursor(len(VER_ROWS), 0)
+
+
+def test_the_first_and_last_picture_are_the_terminal_programs(pane, zudu):
+    """Started below the shell's output, as the terminal program under WSL:
+    the whole window cleared, the top row too; after the exit code the
+    shell's next line stands on the erased prompt row, below VER's text."""
+    pane.start(zudu, before="echo first; echo second", after="echo next")
+    prompt_ready(pane, [])
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+    pane.wait_for_rows(VER_ROWS + ["next"], "the shell's line on the erased prompt row")
+    pane.wait_for_cursor(len(VER_ROWS) + 1, 0)
 
 
 def test_typing_and_the_answers(pane, zudu):
@@ -200,6 +217,53 @@ def test_typing_and_the_answers(pane, zudu):
         prompt_ready(pane, rows)
     pane.keys("Enter")
     prompt_ready(pane, rows + [PROMPT])
+
+
+def test_the_last_row_scrolls(pane, zudu):
+    """An answer and a new prompt on the window's last row scroll the window
+    up; Wine's window starts at the top of its buffer, with no row above."""
+    started(pane, zudu)
+    rows = []
+    # Empty lines, one prompt at a time, until the prompt stands on the last
+    # row.
+    while len(VER_ROWS) + len(rows) < ROWS - 1:
+        pane.keys("Enter")
+        rows.append(PROMPT)
+        prompt_ready(pane, rows)
+    rows += [PROMPT + "format c:", "Bad command or file name", "", PROMPT]
+    pane.text("format c:")
+    pane.keys("Enter")
+    expected = (VER_ROWS + rows)[-ROWS:]
+    pane.wait_for(lambda screen: screen == expected, "the answer scrolled up")
+    pane.wait_for_cursor(ROWS - 1, len(PROMPT))
+    pane.keys("Enter")
+    expected = expected[1:] + [PROMPT]
+    pane.wait_for(lambda screen: screen == expected, "the next prompt scrolled up")
+    pane.wait_for_cursor(ROWS - 1, len(PROMPT))
+
+
+def test_help_started_low_on_the_window(pane, zudu):
+    """The help from a cursor low on the window scrolls it, every row of the
+    help kept: the rows it shows from the top of the window."""
+    def help_rows(screen):
+        """The rows up to the help's last one, once that has come."""
+        ends = [r for r in range(ROWS) if screen[r].startswith("   Comments/Suggestions")]
+        return screen[:ends[0] + 1] if ends else None
+
+    pane.start(zudu, "/?")
+    pane.ended(0)
+    from_top = help_rows(pane.wait_for(help_rows, "the help screen"))
+    # Wine's cmd moves the cursor down before zudu.exe starts.
+    low = ROWS - 5
+    pane.start("cmd.exe", "/c",
+               "&".join(["echo."] * low + ["Z:" + zudu.replace("/", "\\") + " /?"]))
+    pane.ended(0)
+
+    def scrolled(screen):
+        shown = help_rows(screen)
+        return shown is not None and shown[len(shown) - len(from_top):] == from_top and \
+            not any(shown[:len(shown) - len(from_top)])
+    pane.wait_for(scrolled, "the help started on row %d, scrolled up whole" % low)
 
 
 def test_the_full_line(pane, zudu):

@@ -1,10 +1,8 @@
 // The PC's text console over the Win32 console API, on the visible window of
 // the console's screen buffer: the rows above it (the scroll-back) are never
 // written, and scrolling at the window's last row scrolls the window alone.
-// The console keeps its own cursor, moved by the PC's rules (a character in
-// the last column goes on to the next row at once, BS erases nothing, output
-// at a cursor off the window changes nothing visible), and shows it in the
-// console wherever it stands on the window.
+// The decoy's cursor is the teletype's (pc/teletype.h), moved by the PC's
+// rules; the console shows it wherever it stands on the window.
 #pragma once
 
 #include <stdint.h>
@@ -13,25 +11,26 @@
 #include <deque>
 
 #include "pc/mouse_tracker.h"
+#include "pc/teletype.h"
 #include "platform/windows/console_input.h"
 #include "shell/console.h"
 
 namespace zudu {
 
-class WindowsConsole final : public Console {
+class WindowsConsole final : public Console, private TeletypeScreen {
  public:
   // input and output are the console's input buffer and screen buffer.
   WindowsConsole(HANDLE input, HANDLE output);
 
   // Adopts the console as it is: the window, the cursor's place and shape,
   // the attribute of its text; and takes its input over (see
-  // takeInputMode). Keys typed before are kept.
+  // enterInputMode). Keys typed before are kept.
   void start();
   // Keys as they are pressed, Ctrl-C as the character 3, mouse events on,
   // quick-edit off (a click would otherwise select text and hold up all
   // output until the selection ends). Again after a child has run, which
   // may leave the console its own way.
-  void takeInputMode();
+  void enterInputMode();
   // The input mode as it was found.
   void restoreInputMode();
 
@@ -40,8 +39,8 @@ class WindowsConsole final : public Console {
   void printText(const Text& text) override;
   void printNewLine() override;
   void locate(int16_t row, int16_t column) override;
-  int16_t cursorRow() override { return row_; }
-  int16_t cursorColumn() override { return column_; }
+  int16_t cursorRow() override { return teletype_.row(); }
+  int16_t cursorColumn() override { return teletype_.column(); }
   void clearToLineEnd() override;
   void clearScreen() override;
   void setCursorVisible(bool visible) override;
@@ -56,24 +55,27 @@ class WindowsConsole final : public Console {
   // so that a child writing to the console writes there.
   void handCursorOver();
   // Takes the console's cursor back as the decoy's after a child wrote.
-  void takeCursorBack();
+  void adoptCursorAfterChild();
 
  private:
   // The visible window as it is now.
   SMALL_RECT window();
-  bool isOnWindow(const SMALL_RECT& area, int row, int column) const;
-  void put(const SMALL_RECT& area, uint8_t character);
-  void scrollWindowUp(const SMALL_RECT& area);
-  void blank(const SMALL_RECT& area, int row, int fromColumn);
-  // Ends an operation: the console's cursor where the decoy's is, hidden
-  // while that is off the window.
+  // The window as it is now, which the teletype then writes on.
+  void followWindow();
+  void blank(int row, int fromColumn);
+  // The teletype's screen: cells, the scroll and the cursor on window_.
+  void putCell(int16_t row, int16_t column, uint8_t character) override;
+  void scrollUp() override;
+  void moveCursor(int16_t row, int16_t column) override;
+  // The console's cursor where the decoy's is, hidden while that is off the
+  // window.
   void showCursor();
 
   // Reads the input events waiting: only as many as the keyboard buffer
   // has room for, or, `draining`, all of them, the keys past the buffer's
   // room lost.
   void pumpInput(bool draining);
-  void take(const INPUT_RECORD& record);
+  void handleInputRecord(const INPUT_RECORD& record);
   // Tells the mouse tracker of a change of the window's size.
   void followWindowSize();
 
@@ -88,9 +90,9 @@ class WindowsConsole final : public Console {
   bool cursorShown_ = true;
 
   // The decoy's cursor on the window; it may stand off it (the blanker parks
-  // it below the last row).
-  int16_t row_ = 0;
-  int16_t column_ = 0;
+  // it below the last row). window_ is the window an operation writes on.
+  Teletype teletype_{screenRows, screenColumns};
+  SMALL_RECT window_ = {0, 0, screenColumns - 1, screenRows - 1};
 
   std::deque<Key> keys_;
 

@@ -55,6 +55,18 @@ std::wstring filled(Call call) {
   }
 }
 
+// True when another program than this one (and its guard) is attached to
+// the console: the interpreter that started it.
+bool interpreterSharesTheConsole() {
+  DWORD processes[8];
+  const DWORD count = GetConsoleProcessList(processes, 8);
+  const DWORD self = GetCurrentProcessId();
+  for (DWORD index = 0; index < count && index < 8; ++index)
+    if (processes[index] != self) return true;
+  // More than fit: others share it.
+  return count > 8;
+}
+
 }  // namespace
 
 Text commandTailFromCommandLine(std::wstring_view commandLine) {
@@ -137,8 +149,8 @@ void WindowsDosServices::runShellCommand(const Text& command) {
     TerminateProcess(process.hProcess, 1);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  console_.takeInputMode();
-  console_.takeCursorBack();
+  console_.enterInputMode();
+  console_.adoptCursorAfterChild();
 }
 
 uint16_t WindowsDosServices::windowsInstallationCheck() {
@@ -146,6 +158,10 @@ uint16_t WindowsDosServices::windowsInstallationCheck() {
 }
 
 void WindowsDosServices::endProgram() {
+  // A command interpreter writes a line end before its next prompt, which
+  // then stands on the erased prompt row. Without one on this console (a
+  // Unix shell under Wine, or none at all) the line end is written here.
+  if (!interpreterSharesTheConsole()) console_.printNewLine();
   console_.restoreInputMode();
   ExitProcess(0);
 }
