@@ -56,6 +56,10 @@ void respondToCommand(Decoy& decoy, const Text& commandLine);
 // Blanks the screen until a key, a mouse button or a mouse move wakes it.
 void blankScreen(Decoy& decoy);
 
+// What a break shows before the program ends with status 0: "Break" on a
+// line of its own; on the blank screen at the top left, the cursor shown.
+void showBreak(Console& console);
+
 // Prints the usage screen; the program then ends.
 void showHelp(Decoy& decoy);
 // The usage screen's rows as data, for a host whose output is no screen:

@@ -46,6 +46,8 @@ TAB = [(0x0F, 9)]
 CTRL_C = [(0x2E, 3)]
 # The rig does what the BIOS does on Ctrl-Break (see rig.S).
 CTRL_BREAK = [(0xFE, 0)]
+# A break that DOS signals at the program's next keyboard poll (see rig.S).
+BREAK_AT_POLL = [(0xFE, 1)]
 UP = [(0x48, 0)]
 F1 = [(0x3B, 0)]
 
@@ -248,6 +250,11 @@ def scenarios(ver):
         "break_during_startup": (
             dict(rig="B"),
             ["", "C:\\DOS>ZUDU", "", "Break"], (4, 0), 0),
+        # On the blank screen "Break" comes at the top left, the cursor shown,
+        # so that COMMAND.COM goes on below it.
+        "break_on_the_blank_screen": (
+            dict(keys=ESC + BREAK_AT_POLL),
+            ["Break"], (1, 0), 0),
         # With a block too small for the program's stack, it ends at once with
         # exit status 0 and writes nothing.
         "too_little_memory": (

@@ -578,6 +578,20 @@ def test_sigint_from_outside_prints_break(pane):
     pane.wait_for_cursor(5, 0)
 
 
+def test_sigint_on_the_blank_screen_prints_break_at_the_top(pane):
+    started(pane)
+    pane.keys("Escape")
+    pane.wait_for(lambda s: all(not row for row in s), "a blank screen")
+    os.kill(pane.pid(), signal.SIGINT)
+    pane.ended(0)
+    pane.wait_for_rows(["Break"] + [""] * (ROWS - 1), "Break at the top of the blank screen")
+    # The cursor shown below it, where the interpreter's prompt would go on.
+    pane.wait_for_cursor(2, 0)
+    pane.keys("C-c")  # ends the wrapper's sleep
+    pane.wait_for(lambda s: s[0] == "Break" and any(row.startswith("$") for row in s[1:]),
+                  "the shell's prompt below Break")
+
+
 def test_ending_signals_restore_the_terminal(pane):
     # Each while the screen is blank: the cursor hidden and the mouse on.
     for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGSEGV):
