@@ -106,9 +106,10 @@ OpenSequence openAfter(const char* bytes, uint64_t count) {
 }  // namespace
 
 void writeWhileRestoring(int fd, const char* bytes, uint64_t count) {
-  // One byte a write, each once poll(2) says the terminal takes output: a
-  // blocking write would wait for ever on a terminal that takes nothing (a
-  // reader that stopped, Scroll Lock), and the way out must never hang.
+  // Each write once poll(2) says the terminal takes output: a blocking write
+  // would wait for ever on a terminal that takes nothing (a reader that
+  // stopped, Scroll Lock), and the way out must never hang. One write(2) a
+  // sequence, so that no other process's output lands inside it.
   while (count > 0 && terminalStalled == 0) {
     pollfd output = {fd, POLLOUT, 0};
     const int ready = poll(&output, 1, restoringPatienceMs);
@@ -117,11 +118,11 @@ void writeWhileRestoring(int fd, const char* bytes, uint64_t count) {
       terminalStalled = 1;
       return;
     }
-    const ssize_t written = write(fd, bytes, 1);
+    const ssize_t written = write(fd, bytes, count);
     if (written < 0 && (errno == EINTR || wouldBlock(errno))) continue;
     if (written <= 0) return;
-    ++bytes;
-    --count;
+    bytes += written;
+    count -= static_cast<uint64_t>(written);
   }
 }
 
