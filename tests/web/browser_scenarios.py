@@ -102,6 +102,9 @@ class Page:
             self.base = "http://127.0.0.1:%d/" % int(line.split(" port ")[1].split()[0])
             self.browser = devtools.Browser(960, 540, self.deadline)
             self.session = devtools.Session(self.browser.page_socket(self.deadline), self.deadline)
+            # The page's own size, whatever the headless window keeps for itself.
+            self.session.call("Emulation.setDeviceMetricsOverride", width=960, height=540, deviceScaleFactor=1,
+                              mobile=False)
             self.session.call("Page.enable")
             self.session.call("Runtime.enable")
             self.session.call("Page.addScriptToEvaluateOnNewDocument", source=HOOKS)
@@ -357,6 +360,13 @@ def test_bad_settings_are_refused(page):
         check(shown["state"] == "refused" and shown["status"] == line and not shown["screenShown"],
               "%s: one line instead of the decoy: %r" % (address, shown))
         check(page.session.evaluate("location.hash") == "", "%s: the fragment is gone" % address)
+
+
+def test_file_address_says_to_serve_the_folder(page):
+    page.session.call("Page.navigate", url="file://" + os.path.abspath(os.path.join(page.options.web, "index.html")))
+    shown = page.settle()
+    check(shown["state"] == "refused" and "serve this folder" in shown["status"] and not shown["screenShown"],
+          "one line instead of the decoy: %r" % shown)
 
 
 def test_exit_code_ends_and_the_page_after(page):

@@ -284,6 +284,23 @@ def test_the_full_line(pane, zudu):
         prompt_ready(pane, [PROMPT + "x" * (room - 1) + "y", "Bad command or file name", ""])
 
 
+def test_the_exit_code_fits_in_a_narrow_window(pane, zudu):
+    """16 columns leave three behind the prompt, less than the exit code's
+    four: the line starts at the start of the next row, and the exit code
+    erases both rows; the line end written at the end leaves the cursor
+    where the prompt stood."""
+    pane.start(zudu, size=(16, ROWS))
+    ver = ["", VER_ROWS[1][:16], VER_ROWS[1][16:]]
+    pane.wait_for_rows(ver + [PROMPT], "the prompt below VER's text")
+    pane.wait_for_cursor(len(ver) + 1, 0)
+    pane.text("####")
+    pane.wait_for_rows(ver + [PROMPT, "####"], "the exit code on the row below the prompt")
+    pane.keys("Enter")
+    pane.ended(0)
+    pane.wait_for_rows(ver, "both rows erased")
+    pane.wait_for_cursor(len(ver), 0)
+
+
 def test_esc_blanks_and_a_key_wakes(pane, zudu):
     started(pane, zudu)
     pane.text("half a line")

@@ -32,43 +32,15 @@ void WebConsole::pointerLeft() {
   mouse_.forgetCell();
 }
 
-bool WebConsole::cursorOnScreen() const {
-  return cursorRow_ >= 0 && cursorRow_ < screenRows && cursorColumn_ >= 0 &&
-         cursorColumn_ < screenColumns;
-}
-
-// The BIOS teletype (INT 10h 0Eh) for one character.
-void WebConsole::printCharacter(uint8_t character) {
-  // Off the screen (the blanker parks the cursor there) nothing shows and
-  // the cursor stays put.
-  if (!cursorOnScreen()) return;
-  switch (character) {
-    case 7:  // BEL sounds; it is no glyph
-      return;
-    case 8:
-      if (cursorColumn_ > 0) --cursorColumn_;
-      return;
-    case 13:
-      cursorColumn_ = 0;
-      return;
-    case 10:
-      break;
-    default:
-      at(cursorRow_, cursorColumn_) = character;
-      if (++cursorColumn_ < screenColumns) return;
-      cursorColumn_ = 0;
-      break;
-  }
-  if (++cursorRow_ < screenRows) return;
-  cursorRow_ = screenRows - 1;
+void WebConsole::scrollUp() {
   for (int cell = 0; cell < (screenRows - 1) * screenColumns; ++cell) {
     cells_[cell] = cells_[cell + screenColumns];
   }
-  for (int16_t column = 0; column < screenColumns; ++column) at(cursorRow_, column) = ' ';
+  for (int16_t column = 0; column < screenColumns; ++column) at(screenRows - 1, column) = ' ';
 }
 
 void WebConsole::printText(const Text& text) {
-  for (uint16_t i = 0; i < text.length(); ++i) printCharacter(text[i]);
+  teletype_.print(text.data(), text.length(), *this);
 }
 
 void WebConsole::printNewLine() {
@@ -76,20 +48,19 @@ void WebConsole::printNewLine() {
 }
 
 void WebConsole::locate(int16_t row, int16_t column) {
-  cursorRow_ = row;
-  cursorColumn_ = column;
+  teletype_.locate(row, column);
 }
 
 void WebConsole::clearToLineEnd() {
-  if (!cursorOnScreen()) return;
-  for (int16_t column = cursorColumn_; column < screenColumns; ++column)
-    at(cursorRow_, column) = ' ';
+  if (!teletype_.cursorOnScreen()) return;
+  for (int16_t column = teletype_.column(); column < screenColumns; ++column) {
+    at(teletype_.row(), column) = ' ';
+  }
 }
 
 void WebConsole::clearScreen() {
   for (uint8_t& cell : cells_) cell = ' ';
-  cursorRow_ = 0;
-  cursorColumn_ = 0;
+  teletype_.locate(0, 0);
 }
 
 Key WebConsole::pollKey() {

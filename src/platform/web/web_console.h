@@ -7,15 +7,16 @@
 #include <stdint.h>
 
 #include "pc/mouse_tracker.h"
+#include "pc/teletype.h"
 #include "shell/console.h"
 
 namespace zudu::web {
 
-class WebConsole final : public Console {
+class WebConsole final : public Console, private TeletypeScreen {
  public:
   // The pointer is reported in grid units, one a "cell" of the tracker, so
   // the position is the pointer's own, not rounded to a character cell.
-  WebConsole() : mouse_(mouseGridHeight, mouseGridWidth) {}
+  WebConsole() : teletype_(screenRows, screenColumns), mouse_(mouseGridHeight, mouseGridWidth) {}
 
   // --- From the page ---
   // A key pressed; dropped when the buffer is full, as the BIOS drops it.
@@ -35,8 +36,8 @@ class WebConsole final : public Console {
   void printText(const Text& text) override;
   void printNewLine() override;
   void locate(int16_t row, int16_t column) override;
-  int16_t cursorRow() override { return cursorRow_; }
-  int16_t cursorColumn() override { return cursorColumn_; }
+  int16_t cursorRow() override { return teletype_.row(); }
+  int16_t cursorColumn() override { return teletype_.column(); }
   void clearToLineEnd() override;
   void clearScreen() override;
   void setCursorVisible(bool visible) override { cursorVisible_ = visible; }
@@ -51,13 +52,17 @@ class WebConsole final : public Console {
   // The BIOS keeps 15 keys; one slot of the ring stays empty.
   static constexpr int keyBufferSize = 16;
 
-  void printCharacter(uint8_t character);
-  bool cursorOnScreen() const;
+  // The screen the teletype writes on; the page shows the cursor where
+  // the teletype keeps it.
+  void putCell(int16_t row, int16_t column, uint8_t character) override {
+    at(row, column) = character;
+  }
+  void scrollUp() override;
+  void moveCursor(int16_t /*row*/, int16_t /*column*/) override {}
   uint8_t& at(int16_t row, int16_t column) { return cells_[row * screenColumns + column]; }
 
   uint8_t cells_[screenRows * screenColumns] = {};
-  int16_t cursorRow_ = 0;
-  int16_t cursorColumn_ = 0;
+  Teletype teletype_;
   bool cursorVisible_ = true;
   Key keys_[keyBufferSize] = {};
   int keyHead_ = 0;
