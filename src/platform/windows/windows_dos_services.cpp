@@ -146,8 +146,12 @@ uint16_t WindowsDosServices::windowsInstallationCheck() {
 }
 
 void WindowsDosServices::endProgram() {
+  endProgramWithStatus(0);
+}
+
+void WindowsDosServices::endProgramWithStatus(UINT status) {
   console_.restoreInputMode();
-  ExitProcess(0);
+  ExitProcess(status);
 }
 
 }  // namespace zudu

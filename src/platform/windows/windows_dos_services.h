@@ -34,6 +34,8 @@ class WindowsDosServices final : public DosServices {
   // Windows is running, always: the answer a Windows 3.x enhanced mode gives.
   uint16_t windowsInstallationCheck() override;
   [[noreturn]] void endProgram() override;
+  // Ends as endProgram does, with `status`.
+  [[noreturn]] void endProgramWithStatus(UINT status);
 
  private:
   WindowsConsole& console_;
