@@ -86,7 +86,7 @@ int16_t MouseTracker::y() const {
   return asWord(vertical_.current(cellKnown_));
 }
 
-uint16_t MouseTracker::takeButtons() {
+uint16_t MouseTracker::buttonsSinceLastRead() {
   const auto buttons = static_cast<uint16_t>(held_ | pressed_);
   pressed_ = 0;
   return buttons;

@@ -40,7 +40,7 @@ class MouseTracker {
   int16_t x() const;
   int16_t y() const;
   // The buttons held, and those pressed since the last call or key.
-  uint16_t takeButtons();
+  uint16_t buttonsSinceLastRead();
 
  private:
   // One axis: a position on the grid and the cell it stands for.

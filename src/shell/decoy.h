@@ -62,5 +62,9 @@ void blankScreen(Decoy& decoy);
 
 // Prints the usage screen; the program then ends.
 void showHelp(Decoy& decoy);
+// The usage screen's rows as data, for a host whose output is no screen:
+// row `index` (below helpRowCount()) with `exitCode` in it, no line end.
+uint16_t helpRowCount();
+Text helpRowText(uint16_t index, const Text& exitCode);
 
 }  // namespace zudu

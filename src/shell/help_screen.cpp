@@ -41,14 +41,25 @@ constexpr HelpRow helpRows[] = {
 
 }  // namespace
 
+uint16_t helpRowCount() {
+  return sizeof helpRows / sizeof helpRows[0];
+}
+
+Text helpRowText(uint16_t index, const Text& exitCode) {
+  const HelpRow& row = helpRows[index];
+  Text text;
+  if (row.text != nullptr) text.append(row.text);
+  if (row.afterExitCode != nullptr) {
+    text.append(exitCode);
+    text.append(row.afterExitCode);
+  }
+  return text;
+}
+
 void showHelp(Decoy& decoy) {
   Console& console = decoy.console;
-  for (const HelpRow& row : helpRows) {
-    if (row.text != nullptr) console.printText(row.text);
-    if (row.afterExitCode != nullptr) {
-      console.printText(decoy.exitCode);
-      console.printText(row.afterExitCode);
-    }
+  for (uint16_t index = 0; index < helpRowCount(); ++index) {
+    console.printText(helpRowText(index, decoy.exitCode));
     console.printNewLine();
   }
 }

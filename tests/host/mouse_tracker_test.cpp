@@ -140,8 +140,8 @@ TEST(MouseTracker, MovesOnlyWithThePointer) {
     }
     EXPECT_EQ(tracker.x(), c.x);
     EXPECT_EQ(tracker.y(), c.y);
-    EXPECT_EQ(tracker.takeButtons(), c.firstLook);
-    EXPECT_EQ(tracker.takeButtons(), c.secondLook);
+    EXPECT_EQ(tracker.buttonsSinceLastRead(), c.firstLook);
+    EXPECT_EQ(tracker.buttonsSinceLastRead(), c.secondLook);
   }
 }
 

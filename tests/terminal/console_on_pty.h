@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,11 +22,84 @@
 #endif
 
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "platform/terminal/posix_io.h"
 #include "platform/terminal/terminal_console.h"
 
 namespace zudu {
+
+// How long any wait of a test may take before it fails with what it saw.
+constexpr int64_t waitLimitMs = 5000;
+
+// Bytes as a test shows them: control bytes and bytes past ASCII in hex.
+inline std::string printable(const std::string& bytes) {
+  std::string shown;
+  for (const char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code >= 0x20 && code < 0x7F && code != '\\') {
+      shown += byte;
+    } else {
+      char escaped[8];
+      snprintf(escaped, sizeof escaped, "\\x%02x", code);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
+// A key as a test shows it: 'a', 27, or scan 72 for an extended key.
+inline std::string printable(const Key& key) {
+  if (key.isEmpty()) return "no key";
+  if (key.code() == 0) return "scan " + std::to_string(key.scanCode());
+  if (key.code() >= 0x20 && key.code() < 0x7F)
+    return std::string("'") + static_cast<char>(key.code()) + "'";
+  return std::to_string(key.code());
+}
+
+// For gtest's messages.
+inline void PrintTo(const Key& key, std::ostream* out) {
+  *out << printable(key);
+}
+
+inline std::string printable(const std::vector<Key>& keys) {
+  if (keys.empty()) return "none";
+  std::string shown;
+  for (const Key& key : keys) shown += (shown.empty() ? "" : ", ") + printable(key);
+  return shown;
+}
+
+// From `deadline` on, a SIGALRM that does nothing comes every 20 ms, so a
+// wait of the console that would block for ever returns (poll(2) fails with
+// EINTR) and the test sees that its time is up. Repeated, because one that
+// comes just before the wait begins wakes nothing.
+class WakeAt {
+ public:
+  explicit WakeAt(int64_t deadline) {
+    struct sigaction action = {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, &previous_);
+    const int64_t in = deadline > monotonicMilliseconds() ? deadline - monotonicMilliseconds() : 1;
+    itimerval timer = {};
+    timer.it_interval.tv_usec = 20000;
+    timer.it_value.tv_sec = static_cast<time_t>(in / 1000);
+    timer.it_value.tv_usec = static_cast<suseconds_t>(in % 1000 * 1000 + 1);
+    setitimer(ITIMER_REAL, &timer, nullptr);
+  }
+  ~WakeAt() {
+    const itimerval off = {};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &previous_, nullptr);
+  }
+  WakeAt(const WakeAt&) = delete;
+  WakeAt& operator=(const WakeAt&) = delete;
+
+ private:
+  struct sigaction previous_ = {};
+};
 
 class ConsoleOnPty : public ::testing::Test {
  protected:
@@ -50,18 +126,33 @@ class ConsoleOnPty : public ::testing::Test {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
-  // Everything the console has written so far: what arrives until the
-  // pseudo-terminal has been quiet a while (it passes data on
-  // asynchronously).
+  // Everything the console has written since the last call. The
+  // pseudo-terminal passes data on asynchronously, and in order: a marker
+  // written after the console's output has arrived once all of it has.
   std::string screenBytes() {
+    // APC: a string that no terminal shows, and that the console never writes.
+    const std::string marker = "\x1b_end of output\x1b\\";
+    if (write(slave_, marker.data(), marker.size()) != static_cast<ssize_t>(marker.size())) {
+      ADD_FAILURE() << "the end marker could not be written";
+      return std::string();
+    }
     std::string bytes;
-    pollfd readable = {master_, POLLIN, 0};
-    while (poll(&readable, 1, 50) == 1) {
+    const int64_t deadline = monotonicMilliseconds() + waitLimitMs;
+    for (int64_t now = monotonicMilliseconds(); now < deadline; now = monotonicMilliseconds()) {
+      pollfd readable = {master_, POLLIN, 0};
+      if (poll(&readable, 1, static_cast<int>(deadline - now)) != 1) continue;
       char chunk[4096];
       const ssize_t got = read(master_, chunk, sizeof chunk);
       if (got <= 0) break;
       bytes.append(chunk, static_cast<size_t>(got));
+      const size_t end = bytes.find(marker);
+      if (end != std::string::npos) {
+        EXPECT_EQ(end + marker.size(), bytes.size())
+            << "bytes after the marker: " << printable(bytes);
+        return bytes.substr(0, end);
+      }
     }
+    ADD_FAILURE() << "the console's output never ended; what arrived: " << printable(bytes);
     return bytes;
   }
 
@@ -75,28 +166,51 @@ class ConsoleOnPty : public ::testing::Test {
     return *console_;
   }
 
-  // Waits as the shell does until a key comes.
+  // Waits as the shell does until a key comes; fails, with the keys that
+  // came before, when none comes in time, and gives no key then.
   Key nextKey() {
+    const int64_t deadline = monotonicMilliseconds() + waitLimitMs;
+    const WakeAt wake(deadline);
     for (;;) {
       const Key key = console_->pollKey();
-      if (!key.isEmpty()) return key;
+      if (!key.isEmpty()) {
+        keysTaken_.push_back(key);
+        return key;
+      }
+      if (monotonicMilliseconds() >= deadline) {
+        ADD_FAILURE() << "no key came in " << waitLimitMs
+                      << " ms; the keys before: " << printable(keysTaken_);
+        return key;
+      }
       console_->waitForInput();
     }
   }
 
-  // Waits as the blanker does until a button shows, and returns them.
+  // Waits as the blanker does until a button shows, and returns them; fails,
+  // with the keys that came meanwhile, when none shows in time, and gives 0.
   uint16_t waitForButtons() {
+    const int64_t deadline = monotonicMilliseconds() + waitLimitMs;
+    const WakeAt wake(deadline);
+    std::vector<Key> keys;
     for (;;) {
       const uint16_t buttons = console_->mouseButtons();
       if (buttons != 0) return buttons;
+      if (monotonicMilliseconds() >= deadline) {
+        ADD_FAILURE() << "no button came in " << waitLimitMs
+                      << " ms; the keys meanwhile: " << printable(keys);
+        return 0;
+      }
       console_->waitForInput();
-      console_->pollKey();
+      const Key key = console_->pollKey();
+      if (!key.isEmpty()) keys.push_back(key);
     }
   }
 
   int master_ = -1;
   int slave_ = -1;
   std::unique_ptr<TerminalConsole> console_;
+  // The keys nextKey has given, for its failure.
+  std::vector<Key> keysTaken_;
 };
 
 }  // namespace zudu

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     if (decoder.push(byte, now, event)) check(event);
-    if (decoder.takeQueued(event)) check(event);
+    if (decoder.nextQueuedEvent(event)) check(event);
   }
   now += zudu::KeyDecoder::sequenceTimeout;
   if (decoder.expire(now, event)) check(event);

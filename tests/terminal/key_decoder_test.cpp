@@ -51,7 +51,7 @@ std::vector<TerminalEvent> decodeAll(KeyDecoder& decoder, const std::string& byt
   for (const char byte : bytes) {
     TerminalEvent event;
     if (decoder.push(static_cast<uint8_t>(byte), now, event)) events.push_back(event);
-    if (decoder.takeQueued(event)) events.push_back(event);
+    if (decoder.nextQueuedEvent(event)) events.push_back(event);
     now += gapMs;
   }
   TerminalEvent event;

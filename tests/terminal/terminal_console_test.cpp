@@ -6,13 +6,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <string>
 #include <thread>
 
 #include "console_on_pty.h"
-#include "platform/terminal/terminal_session.h"
+#include "platform/terminal/posix_io.h"
+#include "platform/terminal/screen_mouse_policy.h"
 
 namespace zudu {
 namespace {
@@ -227,9 +229,29 @@ TEST_F(ConsoleOnPty, UnderScreenTheMouseIsReportedOnlyWhileWatched) {
 
 TEST_F(ConsoleOnPty, KeepsTheKeysTypedDuringATone) {
   TerminalConsole& console = startedConsole();
-  type("xy\x1b[A");
-  console.playTone(60, 875);
-  EXPECT_EQ(screenBytes(), "\a") << "a pseudo-terminal has no speaker: the bell";
+  // The terminal's user types once the tone has begun (its bell has come),
+  // while the tone goes on for a second.
+  std::string arrived;
+  int64_t typedAt = 0;
+  std::thread typist([&] {
+    const int64_t deadline = monotonicMilliseconds() + waitLimitMs;
+    while (arrived.find('\a') == std::string::npos && monotonicMilliseconds() < deadline) {
+      pollfd readable = {master_, POLLIN, 0};
+      if (poll(&readable, 1, 20) != 1) continue;
+      char bytes[64];
+      const ssize_t got = read(master_, bytes, sizeof bytes);
+      if (got <= 0) return;
+      arrived.append(bytes, static_cast<size_t>(got));
+    }
+    type("xy\x1b[A");
+    typedAt = monotonicMilliseconds();
+  });
+  console.playTone(1000, 875);
+  const int64_t toneEnded = monotonicMilliseconds();
+  typist.join();
+  EXPECT_EQ(arrived, "\a") << "a pseudo-terminal has no speaker: the bell";
+  ASSERT_NE(typedAt, 0) << "never typed";
+  EXPECT_LT(typedAt, toneEnded) << "typed while the tone sounds";
   EXPECT_EQ(nextKey(), Key::ordinary('x'));
   EXPECT_EQ(nextKey(), Key::ordinary('y'));
   EXPECT_EQ(nextKey(), Key::extended(72));
@@ -252,8 +274,14 @@ TEST_F(ConsoleOnPty, ATonesBufferHoldsFifteenKeysButAPasteArrivesWhole) {
 
 TEST_F(ConsoleOnPty, ALoneEscArrivesOnceItsDeadlineHasPassed) {
   startedConsole();
+  const int64_t typedAt = monotonicMilliseconds();
   type("\x1b");
   EXPECT_EQ(nextKey(), Key::ordinary(27));
+  const int64_t waited = monotonicMilliseconds() - typedAt;
+  EXPECT_GE(waited, KeyDecoder::sequenceTimeout) << "not before its deadline";
+  // Far less than a wait that sleeps on to the next byte or to the test's
+  // own deadline: the console wakes itself at the Esc's deadline.
+  EXPECT_LT(waited, KeyDecoder::sequenceTimeout + 1000) << "soon after its deadline";
   type("\x1b[B");
   EXPECT_EQ(nextKey(), Key::extended(80));
 }
@@ -283,11 +311,11 @@ TEST_F(ConsoleOnPty, OutputWaitsForAFullTerminalThatWasSetNonBlocking) {
   int stop[2];
   ASSERT_EQ(pipe(stop), 0);
   // The terminal's reader, slower than the writer: a small read at a time,
-  // until all has come or the writer gives up.
+  // until all has come, the writer gives up or nothing more comes.
   std::thread reader([&] {
     while (arrived.size() < filled + output.size()) {
       pollfd descriptors[2] = {{master_, POLLIN, 0}, {stop[0], POLLIN, 0}};
-      if (poll(descriptors, 2, -1) < 1 || descriptors[1].revents != 0) break;
+      if (poll(descriptors, 2, waitLimitMs) < 1 || descriptors[1].revents != 0) break;
       char bytes[512];
       const ssize_t got = read(master_, bytes, sizeof bytes);
       if (got <= 0) break;
@@ -331,6 +359,8 @@ TEST(ConsoleOnALostTerminal, EndsTheProgramAndNeverSpins) {
         if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) _exit(3);
         TerminalConsole console(slave, slave);
         close(master);
+        // A console that waits on for ever is killed by SIGALRM instead.
+        alarm(waitLimitMs / 1000);
         for (;;) {
           console.pollKey();
           console.waitForInput();

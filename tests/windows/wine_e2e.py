@@ -67,22 +67,25 @@ class Pane(tmux_pane.Pane):
         self.starts = 0
         self.server_pid = None
 
-    def start(self, program, *arguments, environment=(), size=(COLUMNS, ROWS)):
+    def start(self, program, *arguments, environment=(), size=(COLUMNS, ROWS), before="",
+              after=""):
         """Runs `program` (a Unix path, or a name Wine finds) under Wine in the
-        pane, from this pane's folder; its
-        exit status goes to a file, then the pane holds still. A pane that
-        runs a program already is stopped first."""
+        pane, from this pane's folder, with the shell lines `before` ahead of
+        it and `after` behind it; its exit status goes to a file, then the
+        pane holds still. A pane that runs a program already is stopped
+        first."""
         self.stop()
         if os.path.exists(self.path("status")):
             os.remove(self.path("status"))
         wrapper = os.path.join(self.dir, "run")
         with open(wrapper, "w") as script:
-            script.write("#!/bin/sh\ncd %s\n" % shlex.quote(self.dir) +
+            script.write("#!/bin/sh\ncd %s\n%s\n" % (shlex.quote(self.dir), before) +
                          "env WINEPREFIX=%s WINEDEBUG=-all %s wine %s %s\n"
                          % (shlex.quote(self.prefix), " ".join(map(shlex.quote, environment)),
                             shlex.quote(program),
                             " ".join(map(shlex.quote, arguments))) +
-                         'echo $? > %s\nexec sleep 600\n' % shlex.quote(self.path("status")))
+                         'status=$?\n%s\necho $status > %s\nexec sleep 600\n'
+                         % (after, shlex.quote(self.path("status"))))
         os.chmod(wrapper, 0o755)
         self.columns, self.rows = size
         # Every server its own socket: a stopped one may linger a moment.
@@ -170,10 +173,24 @@ def test_starts_below_the_version_and_ends_on_the_exit_code(pane, zudu):
     pane.text("####")
     pane.keys("Enter")
     pane.ended(0)
-    # The prompt row is erased and the cursor left at column 0 of the row
-    # above, where the interpreter's next prompt comes.
+    # The prompt row is erased; with no interpreter of Windows on the console
+    # to write the line end before its prompt, zudu.exe writes it, and the
+    # cursor stands at column 0 of the erased row.
     pane.wait_for_rows(VER_ROWS, "the prompt row erased")
-    pane.wait_for_cursor(len(VER_ROWS) - 1, 0)
+    pane.wait_for_cursor(len(VER_ROWS), 0)
+
+
+def test_the_first_and_last_picture_are_the_terminal_programs(pane, zudu):
+    """Started below the shell's output, as the terminal program under WSL:
+    the whole window cleared, the top row too; after the exit code the
+    shell's next line stands on the erased prompt row, below VER's text."""
+    pane.start(zudu, before="echo first; echo second", after="echo next")
+    prompt_ready(pane, [])
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+    pane.wait_for_rows(VER_ROWS + ["next"], "the shell's line on the erased prompt row")
+    pane.wait_for_cursor(len(VER_ROWS) + 1, 0)
 
 
 def test_typing_and_the_answers(pane, zudu):

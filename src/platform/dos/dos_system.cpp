@@ -129,9 +129,9 @@ void DosSystem::runShellCommand(const Text& command) {
   // The return code and any failure are of no interest: without an
   // interpreter, nothing is shown. The interpreter runs with the break keys
   // as they were found.
-  giveBackBreakKeys();
+  releaseBreakKeys();
   interrupt(int21h, 0x4b00, nearOffset(&parameters), 0, nearOffset(program.data()));
-  takeOverBreakKeys();
+  captureBreakKeys();
 }
 
 uint16_t DosSystem::windowsInstallationCheck() {
@@ -148,7 +148,7 @@ void DosSystem::terminate(uint8_t code) {
   // INT 21h 4Ah: the memory block back to the size DOS gave at load time.
   // The block starts at the PSP, which is ES.
   interrupt(int21h, 0x4a00, static_cast<uint16_t>(pspWord(memoryTopOffset) - ownSegment()));
-  giveBackBreakKeys();
+  releaseBreakKeys();
   // INT 21h 4Ch: terminate with a return code.
   interrupt(int21h, withHigh(0x4c, code));
   __builtin_unreachable();

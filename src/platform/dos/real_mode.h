@@ -17,10 +17,10 @@ extern "C" uint16_t interruptFlags;
 
 // The break keys (start.S): while the decoy runs DOS's extended break
 // checking is off and the BIOS Ctrl-Break interrupt (INT 1Bh) does not reach
-// DOS; giveBackBreakKeys puts both back as they were found at start-up,
-// takeOverBreakKeys takes them over again.
-extern "C" void takeOverBreakKeys();
-extern "C" void giveBackBreakKeys();
+// DOS; releaseBreakKeys puts both back as they were found at start-up,
+// captureBreakKeys takes them over again.
+extern "C" void captureBreakKeys();
+extern "C" void releaseBreakKeys();
 
 namespace zudu::dos {
 

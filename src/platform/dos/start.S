@@ -86,7 +86,7 @@ processorChecked:
         movw    %es, foundBreakKeyVector + 2
         movw    %cs, %ax
         movw    %ax, %es
-        calll   takeOverBreakKeys
+        calll   captureBreakKeys
 
         // INT 21h 4Ah: resize the memory block at ES to what the image, its
         // .bss and its stack need, so that the command interpreter started
@@ -98,7 +98,7 @@ processorChecked:
 
         calll   zuduMain
 .Lgive_back:
-        calll   giveBackBreakKeys
+        calll   releaseBreakKeys
 .Lend_now:
         // INT 21h 4Ch: terminate with return code 0.
         movw    $0x4c00, %ax
@@ -109,20 +109,20 @@ processorMessage:
         .ascii  "ZUDU needs an 80386 or later\r\n"
 processorMessageEnd:
 
-// void takeOverBreakKeys(), void giveBackBreakKeys(): while the decoy runs,
+// void captureBreakKeys(), void releaseBreakKeys(): while the decoy runs,
 // no break key may end or stop it, on any DOS. DOS's extended break
 // checking is off, so that DOS looks for Ctrl-C and Ctrl-Break only in the
 // character functions 01h-05h and 08h-0Bh, of which the program calls none
 // (with it on, some DOS kernels signal a break during any call, function
 // 06h included). INT 1Bh, which
 // the BIOS calls on Ctrl-Break, goes to breakKeyEntry rather than to DOS.
-// giveBackBreakKeys puts both back as they were found at start-up, for the
+// releaseBreakKeys puts both back as they were found at start-up, for the
 // interpreter run for VER and at every ending.
         .section .text.breakKeys, "ax", @progbits
-        .globl  takeOverBreakKeys, giveBackBreakKeys
-takeOverBreakKeys:
+        .globl  captureBreakKeys, releaseBreakKeys
+captureBreakKeys:
         pushal
-        movb    $0, breakKeysGivenBack
+        movb    $0, breakKeysReleased
         // INT 21h 3301h: set the extended break checking to DL.
         movw    $0x3301, %ax
         xorb    %dl, %dl
@@ -154,9 +154,9 @@ breakKeyEntry:
         popw    %ds
         iret
 
-giveBackBreakKeys:
+releaseBreakKeys:
         pushal
-        movb    $1, breakKeysGivenBack
+        movb    $1, breakKeysReleased
         pushw   %ds
         movw    $0x251b, %ax
         ldsw    foundBreakKeyVector, %dx
@@ -181,7 +181,7 @@ giveBackBreakKeys:
         .section .text.breakEntry, "ax", @progbits
         .globl  breakEntry
 breakEntry:
-        cmpb    $0, %cs:breakKeysGivenBack
+        cmpb    $0, %cs:breakKeysReleased
         jne     .Lnot_ours
         pushw   %ax
         pushw   %bx
@@ -364,5 +364,5 @@ foundBreakChecking:
 foundBreakKeyVector:
         .long   0
 // 1 while the break keys are given back.
-breakKeysGivenBack:
+breakKeysReleased:
         .byte   0

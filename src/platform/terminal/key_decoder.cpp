@@ -217,7 +217,7 @@ bool KeyDecoder::pushInGround(uint8_t byte, TerminalEvent& event) {
   return false;
 }
 
-bool KeyDecoder::takeQueued(TerminalEvent& event) {
+bool KeyDecoder::nextQueuedEvent(TerminalEvent& event) {
   if (!hasQueued_) return false;
   hasQueued_ = false;
   event = queued_;

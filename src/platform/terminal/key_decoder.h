@@ -49,7 +49,7 @@ class KeyDecoder {
   // A byte that cuts a character short completes two events: the key of the
   // broken character, which push returns, and the byte's own, which waits
   // here. Call it after each push that returned true.
-  bool takeQueued(TerminalEvent& event);
+  bool nextQueuedEvent(TerminalEvent& event);
 
   // True while a sequence is unfinished and waits for more bytes.
   bool isWaiting() const { return state_ != State::ground; }

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "platform/terminal/posix_dos_services.h"
+#include "platform/terminal/screen_mouse_policy.h"
 #include "platform/terminal/terminal_console.h"
-#include "platform/terminal/terminal_session.h"
+#include "platform/terminal/terminal_modes.h"
 #include "program/help_text.h"
 #include "program/program_start.h"
 #include "shell/decoy.h"

@@ -12,7 +12,8 @@
 #include <string_view>
 
 #include "platform/terminal/dos_path.h"
-#include "platform/terminal/terminal_session.h"
+#include "platform/terminal/posix_io.h"
+#include "platform/terminal/terminal_signals.h"
 #include "program/program_options.h"
 
 namespace zudu {

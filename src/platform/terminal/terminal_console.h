@@ -3,6 +3,9 @@
 // goes on to the next row at once, BS erases nothing, output at a cursor off
 // the screen changes nothing visible), so cursorRow and cursorColumn never
 // ask the terminal. Each operation is written in one write(2).
+//
+// Output and the cursor are in terminal_console.cpp, the input pump in
+// terminal_input.cpp, the size and cursor queries in terminal_queries.cpp.
 #pragma once
 
 #include <stddef.h>
@@ -16,12 +19,6 @@
 #include "shell/console.h"
 
 namespace zudu {
-
-// True for a terminal that holds a lone Esc back, until the next key, for as
-// long as it reports the mouse: GNU screen (4.9) does, with any tracking
-// mode. Told by screen's own variable STY, or by a TERM of screen's kind
-// that tmux (which sets TMUX) has not set. Each argument may be null.
-bool holdsEscWhileReportingTheMouse(const char* sty, const char* term, const char* tmux);
 
 class TerminalConsole final : public Console {
  public:
@@ -75,8 +72,11 @@ class TerminalConsole final : public Console {
   // Moves the terminal's cursor to the console's when they differ.
   void bringCursorIntoStep();
   void moveTerminalCursor(int row, int column);
-  // Ends an operation: the terminal's cursor where the console's is, then
-  // the one write.
+  // Ends an output operation: it ends a watch of the mouse, then flushes.
+  void endOutput();
+  // Under GNU screen, mouse reports off again, so that Esc comes at once.
+  void stopWatchingMouse();
+  // The terminal's cursor where the console's is, then the one write.
   void flush();
   // The one write, as it stands.
   void writeOutput();
@@ -96,7 +96,7 @@ class TerminalConsole final : public Console {
   // otherFd became readable.
   bool pumpInput(int timeoutMs, int otherFd = -1);
   void decode(const uint8_t* bytes, size_t count, Milliseconds now);
-  void take(const TerminalEvent& event);
+  void handleEvent(const TerminalEvent& event);
   void handleSignals();
   [[noreturn]] void loseTerminal();
 

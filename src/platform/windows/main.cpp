@@ -92,8 +92,7 @@ int main(int argumentCount, char** arguments) {
     const Text report =
         logFailureReport("zudu", static_cast<uint16_t>(decoyLog.failures()),
                          Text(getenv(logVariable)), Text(decoyLog.lastFailure().c_str()));
-    fprintf(stderr, "%.*s\n", static_cast<int>(report.length()), report.data());
-    dos.endProgramWithStatus(logFailedStatus);
+    dos.endProgramWithStatus(logFailedStatus, std::string(report.data(), report.length()));
   }
   dos.endProgram();
 }

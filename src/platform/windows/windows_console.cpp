@@ -49,7 +49,7 @@ void WindowsConsole::start() {
     inputModeFound_ = mode;
     inputModeKnown_ = true;
   }
-  takeInputMode();
+  enterInputMode();
   // Wine's console on a terminal turns the terminal's echo off only when a
   // program first waits on the input: a wait of no time now, before anything
   // is drawn, so that keys typed as soon as the prompt shows are never
@@ -57,7 +57,7 @@ void WindowsConsole::start() {
   WaitForSingleObject(input_, 0);
 }
 
-void WindowsConsole::takeInputMode() {
+void WindowsConsole::enterInputMode() {
   if (!inputModeKnown_) return;
   // Processed input would turn Ctrl-C into a signal, line input would hold
   // keys until Enter, echo would write them, and virtual-terminal input
@@ -189,7 +189,11 @@ void WindowsConsole::clearToLineEnd() {
 
 void WindowsConsole::clearScreen() {
   const SMALL_RECT area = window();
-  for (int row = 0; row <= area.Bottom - area.Top; ++row) blank(area, row, 0);
+  // From the last row up: Wine's console on a terminal takes the terminal's
+  // cursor to stand at its window's top left, wherever it is, and reaches
+  // that corner by a relative move unless an absolute one came first; row 0
+  // cleared first would be cleared on the cursor's row and left as it was.
+  for (int row = area.Bottom - area.Top; row >= 0; --row) blank(area, row, 0);
   row_ = 0;
   column_ = 0;
   showCursor();
@@ -204,7 +208,7 @@ void WindowsConsole::handCursorOver() {
   showCursor();
 }
 
-void WindowsConsole::takeCursorBack() {
+void WindowsConsole::adoptCursorAfterChild() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (GetConsoleScreenBufferInfo(output_, &info)) {
     row_ = static_cast<int16_t>(info.dwCursorPosition.Y - info.srWindow.Top);
@@ -219,7 +223,7 @@ void WindowsConsole::takeCursorBack() {
 
 // Input.
 
-void WindowsConsole::take(const INPUT_RECORD& record) {
+void WindowsConsole::handleInputRecord(const INPUT_RECORD& record) {
   if (record.EventType == KEY_EVENT) {
     const Key key = keyForKeyEvent(record.Event.KeyEvent);
     if (key.isEmpty()) return;
@@ -261,7 +265,7 @@ void WindowsConsole::pumpInput(bool draining) {
     DWORD got = 0;
     if (!ReadConsoleInputW(input_, records, waiting < room ? waiting : room, &got) || got == 0)
       return;
-    for (DWORD index = 0; index < got; ++index) take(records[index]);
+    for (DWORD index = 0; index < got; ++index) handleInputRecord(records[index]);
   }
 }
 
@@ -306,7 +310,7 @@ int16_t WindowsConsole::mouseY() {
 
 uint16_t WindowsConsole::mouseButtons() {
   pumpInput(false);
-  return mouse_.takeButtons();
+  return mouse_.buttonsSinceLastRead();
 }
 
 }  // namespace zudu

@@ -25,13 +25,13 @@ class WindowsConsole final : public Console {
 
   // Adopts the console as it is: the window, the cursor's place and shape,
   // the attribute of its text; and takes its input over (see
-  // takeInputMode). Keys typed before are kept.
+  // enterInputMode). Keys typed before are kept.
   void start();
   // Keys as they are pressed, Ctrl-C as the character 3, mouse events on,
   // quick-edit off (a click would otherwise select text and hold up all
   // output until the selection ends). Again after a child has run, which
   // may leave the console its own way.
-  void takeInputMode();
+  void enterInputMode();
   // The input mode as it was found.
   void restoreInputMode();
 
@@ -56,7 +56,7 @@ class WindowsConsole final : public Console {
   // so that a child writing to the console writes there.
   void handCursorOver();
   // Takes the console's cursor back as the decoy's after a child wrote.
-  void takeCursorBack();
+  void adoptCursorAfterChild();
 
  private:
   // The visible window as it is now.
@@ -73,7 +73,7 @@ class WindowsConsole final : public Console {
   // has room for, or, `draining`, all of them, the keys past the buffer's
   // room lost.
   void pumpInput(bool draining);
-  void take(const INPUT_RECORD& record);
+  void handleInputRecord(const INPUT_RECORD& record);
   // Tells the mouse tracker of a change of the window's size.
   void followWindowSize();
 

@@ -1,5 +1,7 @@
 #include "platform/windows/windows_dos_services.h"
 
+#include <stdio.h>
+
 #include <string>
 
 #include "pc/pc_character_set.h"
@@ -53,6 +55,18 @@ std::wstring filled(Call call) {
     if (length > longestPath) return std::wstring();
     buffer.assign(length + 1, L'\0');
   }
+}
+
+// True when another program than this one (and its guard) is attached to
+// the console: the interpreter that started it.
+bool interpreterSharesTheConsole() {
+  DWORD processes[8];
+  const DWORD count = GetConsoleProcessList(processes, 8);
+  const DWORD self = GetCurrentProcessId();
+  for (DWORD index = 0; index < count && index < 8; ++index)
+    if (processes[index] != self) return true;
+  // More than fit: others share it.
+  return count > 8;
 }
 
 }  // namespace
@@ -137,8 +151,8 @@ void WindowsDosServices::runShellCommand(const Text& command) {
     TerminateProcess(process.hProcess, 1);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  console_.takeInputMode();
-  console_.takeCursorBack();
+  console_.enterInputMode();
+  console_.adoptCursorAfterChild();
 }
 
 uint16_t WindowsDosServices::windowsInstallationCheck() {
@@ -146,11 +160,16 @@ uint16_t WindowsDosServices::windowsInstallationCheck() {
 }
 
 void WindowsDosServices::endProgram() {
-  endProgramWithStatus(0);
+  endProgramWithStatus(0, std::string());
 }
 
-void WindowsDosServices::endProgramWithStatus(UINT status) {
+void WindowsDosServices::endProgramWithStatus(UINT status, const std::string& message) {
+  // A command interpreter writes a line end before its next prompt, which
+  // then stands on the erased prompt row. Without one on this console (a
+  // Unix shell under Wine, or none at all) the line end is written here.
+  if (!interpreterSharesTheConsole()) console_.printNewLine();
   console_.restoreInputMode();
+  if (!message.empty()) fprintf(stderr, "%s\n", message.c_str());
   ExitProcess(status);
 }
 

@@ -3,6 +3,7 @@
 // into the same console, and the end of the program.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/windows/windows_console.h"
@@ -34,8 +35,9 @@ class WindowsDosServices final : public DosServices {
   // Windows is running, always: the answer a Windows 3.x enhanced mode gives.
   uint16_t windowsInstallationCheck() override;
   [[noreturn]] void endProgram() override;
-  // Ends as endProgram does, with `status`.
-  [[noreturn]] void endProgramWithStatus(UINT status);
+  // Ends as endProgram does, with `status`, `message` (when there is one)
+  // said on standard error as the last line.
+  [[noreturn]] void endProgramWithStatus(UINT status, const std::string& message);
 
  private:
   WindowsConsole& console_;
