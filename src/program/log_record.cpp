@@ -92,9 +92,10 @@ Text logRecord(const LogTime& time, const Text& where, LogEvent event, const Tex
     record.append(' ');
     record.append(text);
   }
-  const Text end(lineEnd);
-  while (record.length() > Text::capacity - end.length()) record.removeLast();
-  record.append(end);
+  uint16_t endLength = 0;
+  while (lineEnd[endLength] != '\0') ++endLength;
+  while (record.length() > Text::capacity - endLength) record.removeLast();
+  record.append(lineEnd);
   return record;
 }
 

@@ -30,6 +30,8 @@ class Text {
   const char* data() const { return reinterpret_cast<const char*>(bytes_); }
 
   void append(const Text& other);
+  // A NUL-terminated constant, with no text made of it first.
+  void append(const char* characters);
   void append(uint8_t character);
   void removeLast();
   void clear() { length_ = 0; }
