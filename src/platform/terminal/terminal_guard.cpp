@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/terminal/posix_io.h"
+#include "platform/terminal/terminal_log.h"
 #include "platform/terminal/terminal_modes.h"
 
 namespace zudu {
@@ -46,7 +47,11 @@ void startGuard(const sigset_t& unblocked) {
   do {
     got = read(guard[0], &word, 1);
   } while (got < 0 && errno == EINTR);
-  if (got != 1 || word != terminalRestored) restoreTerminalForKilledProgram();
+  if (got != 1 || word != terminalRestored) {
+    restoreTerminalForKilledProgram();
+    // The program died without a word of its own.
+    recordInLog(LogEvent::endKilled, Text());
+  }
   _exit(0);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/terminal/posix_io.h"
 #include "platform/terminal/terminal_console.h"
+#include "platform/terminal/terminal_log.h"
 #include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_sequences.h"
 #include "platform/terminal/terminal_signals.h"
@@ -122,6 +123,7 @@ void TerminalConsole::handleSignals() {
   const int signalNumber = nextEndingSignal();
   if (signalNumber == SIGINT) {
     // The break handler of DOS: a line end, "Break", a line end, exit 0.
+    recordInLog(LogEvent::endBreak, Text());
     output_.clear();
     printNewLine();
     printText("Break");

@@ -6,6 +6,7 @@
 
 #include "platform/terminal/posix_io.h"
 #include "platform/terminal/terminal_guard.h"
+#include "platform/terminal/terminal_log.h"
 #include "platform/terminal/terminal_signals.h"
 
 namespace zudu {
@@ -110,7 +111,7 @@ void restoreTerminalForKilledProgram() {
 
 void endTerminalSession(int status) {
   restoreTerminal();
-  _exit(status);
+  _exit(statusAfterLogReport(status));
 }
 
 }  // namespace zudu

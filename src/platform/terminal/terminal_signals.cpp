@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/terminal/posix_io.h"
+#include "platform/terminal/terminal_log.h"
 #include "platform/terminal/terminal_modes.h"
 
 namespace zudu {
@@ -40,6 +41,7 @@ void onResize(int) {
 }
 
 void onCrash(int signalNumber) {
+  recordInLogFromHandler(LogEvent::endSignal, signalName(signalNumber));
   restoreTerminal();
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
@@ -79,6 +81,7 @@ void installSignalHandlers(const sigset_t& unblocked) {
 }
 
 void endBySignal(int signalNumber) {
+  recordInLogFromHandler(LogEvent::endSignal, signalName(signalNumber));
   restoreTerminal();
   signal(signalNumber, SIG_DFL);
   sigset_t only;

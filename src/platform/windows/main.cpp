@@ -62,7 +62,6 @@ int main(int argumentCount, char** arguments) {
   Text exitCode;
   int status = 0;
   if (!startHostProgram(argumentCount, arguments, windowsHost, exitCode, status)) return status;
-  if (!openLog()) return refusedStatus;
 
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -81,6 +80,7 @@ int main(int argumentCount, char** arguments) {
     return refusedStatus;
   }
 
+  if (!openLog()) return refusedStatus;
   SetConsoleCtrlHandler(onConsoleControl, TRUE);
   WindowsConsole console(input, output);
   console.start();
