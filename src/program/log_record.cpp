@@ -3,12 +3,12 @@
 namespace zudu {
 namespace {
 
-// Each event as its record names it.
+// Each event as its record names it, with the blank before it.
 constexpr const char* eventWords[] = {
-    "start",      "help",       "typed",
-    "blank",      "wake",       "end code",
-    "end break",  "end signal", "end terminal-lost",
-    "end closed", "end killed",
+    " start",      " help",       " typed",
+    " blank",      " wake",       " end code",
+    " end break",  " end signal", " end terminal-lost",
+    " end closed", " end killed",
 };
 static_assert(sizeof eventWords / sizeof eventWords[0] ==
                   static_cast<unsigned>(LogEvent::endKilled) + 1,
@@ -58,12 +58,12 @@ LogTime logTimeAt(int64_t seconds) {
   const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // from March
   LogTime time;
-  time.day = static_cast<uint8_t>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-  time.month = static_cast<uint8_t>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+  time.day = static_cast<uint16_t>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+  time.month = static_cast<uint16_t>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
   time.year = static_cast<uint16_t>(yearOfEra + era * 400 + (time.month <= 2 ? 1 : 0));
-  time.hour = static_cast<uint8_t>(secondOfDay / 3600);
-  time.minute = static_cast<uint8_t>(secondOfDay / 60 % 60);
-  time.second = static_cast<uint8_t>(secondOfDay % 60);
+  time.hour = static_cast<uint16_t>(secondOfDay / 3600);
+  time.minute = static_cast<uint16_t>(secondOfDay / 60 % 60);
+  time.second = static_cast<uint16_t>(secondOfDay % 60);
   return time;
 }
 
@@ -75,7 +75,7 @@ Text decimalText(uint16_t number) {
   return text;
 }
 
-Text logRecord(const LogTime& time, const Text& where, LogEvent event, const Text& text,
+Text logRecord(const LogTime& time, const char* where, LogEvent event, const Text& text,
                const char* lineEnd) {
   Text record;
   // "YYYY-MM-DD HH:MM:SS ", each field with what follows it.
@@ -86,7 +86,6 @@ Text logRecord(const LogTime& time, const Text& where, LogEvent event, const Tex
     record.append(static_cast<uint8_t>(following[field]));
   }
   record.append(where);
-  record.append(' ');
   record.append(eventWords[static_cast<uint8_t>(event)]);
   if (!text.isEmpty()) {
     record.append(' ');
@@ -101,10 +100,10 @@ Text logRecord(const LogTime& time, const Text& where, LogEvent event, const Tex
 
 namespace {
 
-// "PROGRAM: WHAT PATH: REASON", the form of both lines on standard error.
+// "PROGRAM: WHAT PATH: REASON", the form of both lines on standard error;
+// `what` starts with its own colon or blank.
 Text programLine(const char* program, const Text& what, const Text& path, const Text& reason) {
   Text line(program);
-  line.append(": ");
   line.append(what);
   line.append(path);
   line.append(": ");
@@ -115,14 +114,14 @@ Text programLine(const char* program, const Text& what, const Text& path, const 
 }  // namespace
 
 Text logRefusal(const char* program, const Text& path, const Text& reason) {
-  return programLine(program, "cannot open the log ", path, reason);
+  return programLine(program, logRefusalWords, path, reason);
 }
 
 Text logFailureReport(const char* program, uint16_t failures, const Text& path,
                       const Text& reason) {
-  Text what = decimalText(failures);
-  what.append(failures == 1 ? " log record could not be written to "
-                            : " log records could not be written to ");
+  Text what = ": ";
+  what.append(decimalText(failures));
+  what.append(failures == 1 ? logFailureWord : logFailureWords);
   return programLine(program, what, path, reason);
 }
 

@@ -19,12 +19,12 @@ inline constexpr int logFailedStatus = 3;
 
 // A moment of the local calendar.
 struct LogTime {
-  uint16_t year = 1970;  // 1970 to 9999
-  uint8_t month = 1;     // 1 to 12
-  uint8_t day = 1;       // 1 to 31
-  uint8_t hour = 0;
-  uint8_t minute = 0;
-  uint8_t second = 0;
+  uint16_t year;   // 1970 to 9999
+  uint16_t month;  // 1 to 12
+  uint16_t day;    // 1 to 31
+  uint16_t hour;
+  uint16_t minute;
+  uint16_t second;
 };
 
 // Seconds since 1970-01-01 00:00:00 of the same calendar, and back: a clock
@@ -36,7 +36,7 @@ LogTime logTimeAt(int64_t seconds);
 // The record of `event` with its text (empty for none) at `time`, by
 // `where` (one word: "pts/3", "con", "pid4242"), ending in `lineEnd` ("\n"
 // or "\r\n"). Cut short of the capacity, the line end always kept.
-Text logRecord(const LogTime& time, const Text& where, LogEvent event, const Text& text,
+Text logRecord(const LogTime& time, const char* where, LogEvent event, const Text& text,
                const char* lineEnd);
 
 // The decimal digits of `number`.
@@ -45,7 +45,11 @@ Text decimalText(uint16_t number);
 // What is said on standard error: a log that cannot be opened ("zudu:
 // cannot open the log PATH: REASON"), and after the end, the records that
 // could not be written ("zudu: 3 log records could not be written to PATH:
-// REASON"). Without a line end.
+// REASON"). Without a line end. ZUDU.COM says them piece by piece, in these
+// words.
+inline constexpr const char* logRefusalWords = ": cannot open the log ";
+inline constexpr const char* logFailureWords = " log records could not be written to ";
+inline constexpr const char* logFailureWord = " log record could not be written to ";
 Text logRefusal(const char* program, const Text& path, const Text& reason);
 Text logFailureReport(const char* program, uint16_t failures, const Text& path, const Text& reason);
 

@@ -28,7 +28,10 @@ class DecoyLog {
   virtual void record(LogEvent event, const Text& text) = 0;
   // An event without a text; one call, not one at every moment, makes the
   // empty text (ZUDU.COM counts its bytes).
-  [[gnu::noinline]] void record(LogEvent event) { record(event, Text()); }
+  [[gnu::noinline]] void record(LogEvent event) {
+    Text none;  // not Text(), which would clear all 255 bytes
+    record(event, none);
+  }
 
  protected:
   ~DecoyLog() = default;

@@ -32,7 +32,8 @@ class Text {
   void append(const Text& other);
   // A NUL-terminated constant, with no text made of it first.
   void append(const char* characters);
-  void append(uint8_t character);
+  // Not inlined: ZUDU.COM appends characters in many places.
+  [[gnu::noinline]] void append(uint8_t character);
   void removeLast();
   void clear() { length_ = 0; }
   // The first count characters, or the whole text when it is shorter.

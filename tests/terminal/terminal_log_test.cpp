@@ -78,7 +78,7 @@ TEST_F(TerminalLogTest, CreatesTheFileForItsOwnerAloneAndAppends) {
   recordInLog(LogEvent::typed, "dir");
   recordInLogFromHandler(LogEvent::endSignal, signalName(SIGTERM));
   // Without a terminal the process tells itself apart.
-  const std::string where = "pid" + std::to_string(getpid() & 0xffff);
+  const std::string where = "pid" + std::to_string(getpid());
   const std::string time = "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} ";
   EXPECT_TRUE(std::regex_match(
       contents(log), std::regex("an earlier line\n" + time + where + " start C:\\\\>\n" + time +

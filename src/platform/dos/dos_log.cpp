@@ -16,18 +16,24 @@ struct ErrorWords {
   const char* words;
 };
 constexpr ErrorWords errorWords[] = {
-    {3, "Path not found"},
-    {5, "Access denied"},
-    {diskFull, "Insufficient disk space"},
+    {3, ": Path not found\r\n"},
+    {5, ": Access denied\r\n"},
+    {diskFull, ": Insufficient disk space\r\n"},
 };
 
-Text reasonFor(uint16_t error) {
+// The path, ": " and the reason for `error`, then the line end, on
+// standard error: piece by piece, with no text built of them.
+void sayWhy(const char* path, uint16_t error) {
+  DosSystem::printError(path);
   for (const ErrorWords& known : errorWords) {
-    if (known.code == error) return known.words;
+    if (known.code == error) {
+      DosSystem::printError(known.words);
+      return;
+    }
   }
-  Text reason = "DOS error ";
-  reason.append(decimalText(error));
-  return reason;
+  DosSystem::printError(": DOS error ");
+  DosSystem::printError(decimalText(error));
+  DosSystem::printError("\r\n");
 }
 
 uint16_t nearOffset(const void* pointer) {
@@ -53,7 +59,7 @@ bool DosLog::openForAppending(uint16_t& handle, uint16_t& error) {
   return true;
 }
 
-bool DosLog::open(const Text& path, Text& reason) {
+bool DosLog::open(const Text& path) {
   constexpr uint16_t pathNotFound = 3;
   uint16_t handle = 0;
   uint16_t error = pathNotFound;
@@ -63,7 +69,10 @@ bool DosLog::open(const Text& path, Text& reason) {
     pathLength_ = path.length();
   }
   if (pathLength_ == 0 || !openForAppending(handle, error)) {
-    reason = logRefusal("ZUDU", path, reasonFor(error));
+    path_[path.length() <= longestPath ? path.length() : 0] = '\0';
+    DosSystem::printError("ZUDU");
+    DosSystem::printError(logRefusalWords);
+    sayWhy(path_, error);
     pathLength_ = 0;
     return false;
   }
@@ -78,13 +87,12 @@ void DosLog::record(LogEvent event, const Text& text) {
   // time, CH the hour, CL the minute, DH the second.
   const Registers date = interrupt(int21h, 0x2a00);
   const Registers clock = interrupt(int21h, 0x2c00);
-  LogTime time;
-  time.year = date.cx();
-  time.month = date.dh();
-  time.day = date.dl();
-  time.hour = static_cast<uint8_t>(clock.cx() >> 8);
-  time.minute = static_cast<uint8_t>(clock.cx());
-  time.second = clock.dh();
+  const LogTime time = {date.cx(),
+                        date.dh(),
+                        date.dl(),
+                        static_cast<uint16_t>(clock.cx() >> 8),
+                        static_cast<uint16_t>(clock.cx() & 0xff),
+                        clock.dh()};
   const Text line = logRecord(time, "con", event, text, "\r\n");
 
   uint16_t handle = 0;
@@ -111,9 +119,10 @@ void DosLog::record(LogEvent event, const Text& text) {
 
 bool DosLog::reportFailures() {
   if (failures_ == 0) return false;
-  Text line = logFailureReport("ZUDU", failures_, Text(path_, pathLength_), reasonFor(lastError_));
-  line.append("\r\n");
-  DosSystem::printError(line);
+  DosSystem::printError("ZUDU: ");
+  DosSystem::printError(decimalText(failures_));
+  DosSystem::printError(failures_ == 1 ? logFailureWord : logFailureWords);
+  sayWhy(path_, lastError_);
   return true;
 }
 

@@ -14,11 +14,12 @@ namespace zudu::dos {
 class DosLog final : public DecoyLog {
  public:
   // Before the screen is touched: opens the file at `path`, creating it when
-  // it is missing, and closes it again. False, with DOS's reason, when it
-  // cannot be written; the log is then not kept.
-  bool open(const Text& path, Text& reason);
+  // it is missing, and closes it again. False, after saying why on standard
+  // error, when it cannot be written; the log is then not kept.
+  bool open(const Text& path);
 
   void record(LogEvent event, const Text& text) override;
+  using DecoyLog::record;
 
   // After the end: one line on standard error when records were lost.
   // False when none was.

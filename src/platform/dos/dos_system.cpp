@@ -139,6 +139,13 @@ uint16_t DosSystem::windowsInstallationCheck() {
   return interrupt(int2Fh, 0x1600).ax();
 }
 
+void DosSystem::printError(const char* message) {
+  uint16_t length = 0;
+  while (message[length] != '\0') ++length;
+  // INT 21h 40h: write CX bytes from DS:DX to handle BX, 2 = standard error.
+  interrupt(int21h, 0x4000, 2, length, nearOffset(message));
+}
+
 void DosSystem::printError(const Text& message) {
   // INT 21h 40h: write CX bytes from DS:DX to handle BX, 2 = standard error.
   interrupt(int21h, 0x4000, 2, message.length(), nearOffset(message.data()));

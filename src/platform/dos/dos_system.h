@@ -21,6 +21,7 @@ class DosSystem final : public DosServices {
   bool environmentValue(const char* name, Text& value);
   // Writes `message` to the standard error handle.
   static void printError(const Text& message);
+  static void printError(const char* message);
   // INT 21h 4Ch: ends with `code` as the errorlevel, after giving the memory
   // block its full size again and the break keys back. Does not return.
   [[noreturn]] void terminate(uint8_t code);

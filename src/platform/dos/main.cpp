@@ -55,13 +55,9 @@ extern "C" void zuduMain() {
   // The log, SET ZUDU_LOG=C:\ZUDU.LOG; one that cannot be written is
   // refused as a bad exit code is.
   Text logPath;
-  if (dos.environmentValue(zudu::logVariable, logPath) && !logPath.isEmpty()) {
-    Text refusal;
-    if (!decoyLog.open(logPath, refusal)) {
-      refusal.append("\r\n");
-      dos.printError(refusal);
-      dos.terminate(2);
-    }
+  if (dos.environmentValue(zudu::logVariable, logPath) && !logPath.isEmpty() &&
+      !decoyLog.open(logPath)) {
+    dos.terminate(2);
   }
 
   console.start();
@@ -75,9 +71,9 @@ extern "C" void zuduMain() {
 }
 
 // Reached through breakEntry when DOS signals a break during one of the
-// program's own service calls: line end, "Break", line end, exit status 0.
+// program's own service calls: "Break", then exit status 0.
 extern "C" void zuduBreak() {
-  decoyLog.record(zudu::LogEvent::endBreak, zudu::Text());
-  console.printText("\r\nBreak\r\n");
+  decoyLog.record(zudu::LogEvent::endBreak);
+  zudu::showBreak(console);
   endRun();
 }

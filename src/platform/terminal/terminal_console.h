@@ -34,6 +34,11 @@ class TerminalConsole final : public Console {
   // reaches the prompt at once. Elsewhere the mouse is reported all along.
   void reportMouseOnlyWhileWatched(bool only) { mouseOnlyWhileWatched_ = only; }
 
+  // What SIGINT does, as a break does on DOS: the program's own ending.
+  // Without one it ends the program as the signal would.
+  using BreakHandler = void (*)(TerminalConsole& console);
+  void setBreakHandler(BreakHandler handler) { breakHandler_ = handler; }
+
   int16_t rowCount() override { return static_cast<int16_t>(rows_); }
   int16_t columnCount() override { return static_cast<int16_t>(columns_); }
   void printText(const Text& text) override;
@@ -118,6 +123,7 @@ class TerminalConsole final : public Console {
   int terminalRow_ = 0;
   int terminalColumn_ = 0;
   bool terminalCursorKnown_ = false;
+  BreakHandler breakHandler_ = nullptr;
   bool mouseEnabled_ = false;
   bool mouseOnlyWhileWatched_ = false;
   // Any-motion tracking is on.

@@ -7,7 +7,6 @@
 
 #include "platform/terminal/posix_io.h"
 #include "platform/terminal/terminal_console.h"
-#include "platform/terminal/terminal_log.h"
 #include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_sequences.h"
 #include "platform/terminal/terminal_signals.h"
@@ -121,14 +120,9 @@ void TerminalConsole::handleEvent(const TerminalEvent& event) {
 void TerminalConsole::handleSignals() {
   if (resizeArrived()) resizePending_ = true;
   const int signalNumber = nextEndingSignal();
-  if (signalNumber == SIGINT) {
-    // The break handler of DOS: a line end, "Break", a line end, exit 0.
-    recordInLog(LogEvent::endBreak, Text());
+  if (signalNumber == SIGINT && breakHandler_ != nullptr) {
     output_.clear();
-    printNewLine();
-    printText("Break");
-    printNewLine();
-    endProgram();
+    breakHandler_(*this);
   }
   if (signalNumber != 0) {
     endOutput();

@@ -22,7 +22,7 @@ constexpr uint16_t longestWhere = 32;
 struct OpenLog {
   int fd = -1;
   Text path;
-  Text where;
+  char where[longestWhere + 1] = {};
   // The calendar's local time at the start, in milliseconds, and the
   // monotonic clock then: a handler counts on from them.
   int64_t startLocalMs = 0;
@@ -35,12 +35,12 @@ OpenLog log;
 LogTime fromCalendar(const tm& calendar) {
   LogTime time;
   time.year = static_cast<uint16_t>(calendar.tm_year + 1900);
-  time.month = static_cast<uint8_t>(calendar.tm_mon + 1);
-  time.day = static_cast<uint8_t>(calendar.tm_mday);
-  time.hour = static_cast<uint8_t>(calendar.tm_hour);
-  time.minute = static_cast<uint8_t>(calendar.tm_min);
+  time.month = static_cast<uint16_t>(calendar.tm_mon + 1);
+  time.day = static_cast<uint16_t>(calendar.tm_mday);
+  time.hour = static_cast<uint16_t>(calendar.tm_hour);
+  time.minute = static_cast<uint16_t>(calendar.tm_min);
   // A leap second shows as :59.
-  time.second = static_cast<uint8_t>(calendar.tm_sec < 60 ? calendar.tm_sec : 59);
+  time.second = static_cast<uint16_t>(calendar.tm_sec < 60 ? calendar.tm_sec : 59);
   return time;
 }
 
@@ -52,15 +52,14 @@ LogTime calendarNow() {
 }
 
 // The terminal's name without "/dev/", or "pid" and the process id.
-Text terminalName(int terminalFd) {
+void nameTerminal(int terminalFd, char (&where)[longestWhere + 1]) {
   char name[256];
   if (ttyname_r(terminalFd, name, sizeof name) == 0) {
     const char* shown = strncmp(name, "/dev/", 5) == 0 ? name + 5 : name;
-    return Text(shown).first(longestWhere);
+    snprintf(where, sizeof where, "%.32s", shown);
+  } else {
+    snprintf(where, sizeof where, "pid%ld", static_cast<long>(getpid()));
   }
-  Text where("pid");
-  where.append(decimalText(static_cast<uint16_t>(getpid())));
-  return where;
 }
 
 void write(LogEvent event, const Text& text, const LogTime& time) {
@@ -109,7 +108,7 @@ bool openTerminalLog(const char* path, int terminalFd, std::string& reason) {
   log.startMonotonicMs = monotonicMilliseconds();
   if (log.fd >= 0) close(log.fd);
   log.path = Text(path);
-  log.where = terminalName(terminalFd);
+  nameTerminal(terminalFd, log.where);
   log.failures = 0;
   log.lastError = 0;
   log.fd = fd;

@@ -70,7 +70,7 @@ bool WindowsLog::open(const std::wstring& path, std::string& reason) {
     reason = windowsReason(GetLastError());
     return false;
   }
-  where_ = Text(("pid" + std::to_string(GetCurrentProcessId())).c_str());
+  where_ = "pid" + std::to_string(GetCurrentProcessId());
   return true;
 }
 
@@ -80,12 +80,12 @@ void WindowsLog::record(LogEvent event, const Text& text) {
   GetLocalTime(&now);
   LogTime time;
   time.year = now.wYear;
-  time.month = static_cast<uint8_t>(now.wMonth);
-  time.day = static_cast<uint8_t>(now.wDay);
-  time.hour = static_cast<uint8_t>(now.wHour);
-  time.minute = static_cast<uint8_t>(now.wMinute);
-  time.second = static_cast<uint8_t>(now.wSecond);
-  const Text line = logRecord(time, where_, event, text, "\r\n");
+  time.month = static_cast<uint16_t>(now.wMonth);
+  time.day = static_cast<uint16_t>(now.wDay);
+  time.hour = static_cast<uint16_t>(now.wHour);
+  time.minute = static_cast<uint16_t>(now.wMinute);
+  time.second = static_cast<uint16_t>(now.wSecond);
+  const Text line = logRecord(time, where_.c_str(), event, text, "\r\n");
   DWORD written = 0;
   if (WriteFile(file_, line.data(), line.length(), &written, nullptr) && written == line.length())
     return;

@@ -35,7 +35,7 @@ class WindowsLog final : public DecoyLog {
 
  private:
   HANDLE file_ = INVALID_HANDLE_VALUE;
-  Text where_;
+  std::string where_;
   volatile LONG failures_ = 0;
   volatile DWORD lastError_ = 0;
 };
