@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/terminal/child_group.h"
 #include "platform/terminal/posix_io.h"
 #include "platform/terminal/terminal_log.h"
 #include "platform/terminal/terminal_modes.h"
@@ -42,6 +43,7 @@ void onResize(int) {
 
 void onCrash(int signalNumber) {
   recordInLogFromHandler(LogEvent::endSignal, signalName(signalNumber));
+  endChildGroup();
   restoreTerminal();
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
@@ -82,6 +84,7 @@ void installSignalHandlers(const sigset_t& unblocked) {
 
 void endBySignal(int signalNumber) {
   recordInLogFromHandler(LogEvent::endSignal, signalName(signalNumber));
+  endChildGroup();
   restoreTerminal();
   signal(signalNumber, SIG_DFL);
   sigset_t only;
@@ -90,6 +93,10 @@ void endBySignal(int signalNumber) {
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(signalNumber);
   _exit(128 + signalNumber);
+}
+
+bool terminatingSignalArrived() {
+  return endingSignal != 0;
 }
 
 void endOnTerminatingSignal() {
