@@ -52,7 +52,7 @@ inline constexpr int16_t longestCommandLine = 78;
 struct LineOptions {
   // Printed before editing starts (the prompt loop's prompt): at the cursor,
   // or at `row`, `column` when `placed`.
-  Text leadText;
+  const Text& leadText;
   bool placed = false;
   int16_t row = 0;
   int16_t column = 0;

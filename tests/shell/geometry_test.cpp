@@ -141,7 +141,8 @@ TEST(Geometry, APromptAtTheRightEdgeLeavesNoRoom) {
     pc.setCursor(5, c.promptLength);
     pc.type("ab");
     pc.type(enterKey);
-    const Text line = readCommandLine(pc, LineOptions()).text;
+    const Text noLeadText{};
+    const Text line = readCommandLine(pc, {.leadText = noLeadText}).text;
     EXPECT_EQ(text(line), "");
     EXPECT_EQ(pc.rowText(5), prompt);
     EXPECT_EQ(pc.cursor(), std::make_pair(5, static_cast<int>(c.promptLength)));

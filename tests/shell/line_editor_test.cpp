@@ -24,9 +24,9 @@ Edit editBehind(SimulatedPc& pc, const std::string& prompt, int16_t maxLength = 
   pc.setScreen(screenFrom(5, {prompt}));
   pc.setCursor(5, static_cast<int16_t>(prompt.size()));
   try {
-    LineOptions options;
-    options.maxLength = maxLength;
-    options.acceptWhenFull = acceptWhenFull;
+    const Text noLeadText{};
+    const LineOptions options{
+        .leadText = noLeadText, .maxLength = maxLength, .acceptWhenFull = acceptWhenFull};
     return {readCommandLine(pc, options).text, true};
   } catch (const InputExhausted&) {
     return {Text(), false};
@@ -204,13 +204,11 @@ TEST(ReadCommandLine, AcceptWhenFullReturnsWithoutEnter) {
 TEST(ReadCommandLine, ExplicitPositionPrintsTheLeadText) {
   SimulatedPc pc;
   pc.type("ok\r");
-  LineOptions options;
-  options.leadText = "Name: ";
-  options.placed = true;
-  options.row = 3;
-  options.column = 10;
-  options.maxLength = 20;
-  const Text result = readCommandLine(pc, options).text;
+  const Text lead = "Name: ";
+  const Text result =
+      readCommandLine(pc,
+                      {.leadText = lead, .placed = true, .row = 3, .column = 10, .maxLength = 20})
+          .text;
   EXPECT_EQ(text(result), "ok");
   EXPECT_EQ(pc.rowText(3), "          Name: ok");
   EXPECT_EQ(pc.cursor(), std::make_pair(3, 18));
