@@ -91,6 +91,8 @@ class TerminalConsole final : public Console {
   void enableMouseOnce();
   // A read of the mouse: every move is reported from now on.
   void watchMouse();
+  // On the Linux console, gpm's connection, when there is none yet.
+  void connectConsoleMouse();
 
   // Waits in poll(2) for the terminal, the signal pipe and otherFd (-1 for
   // none), reads what came and decodes it; acts on signals. True when
@@ -98,6 +100,8 @@ class TerminalConsole final : public Console {
   bool pumpInput(int timeoutMs, int otherFd = -1);
   void decode(const uint8_t* bytes, size_t count, Milliseconds now);
   void handleEvent(const TerminalEvent& event);
+  // An event of gpm's connection, readable now.
+  void takeConsoleMouseEvent();
   void handleSignals();
   [[noreturn]] void loseTerminal();
 
@@ -135,7 +139,10 @@ class TerminalConsole final : public Console {
   int reportedRow_ = 0;
   int reportedColumn_ = 0;
 
-  // The mouse as the reports have told.
+  // gpm's connection on the Linux console, -1 for none.
+  int consoleMouseFd_ = -1;
+
+  // The mouse as the reports (or gpm) have told.
   MouseTracker mouse_{screenRows, screenColumns};
   bool mouseSeen_ = false;
 };
