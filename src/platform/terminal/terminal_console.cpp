@@ -3,6 +3,7 @@
 #include "pc/pc_character_set.h"
 #include "platform/terminal/pc_speaker.h"
 #include "platform/terminal/posix_io.h"
+#include "platform/terminal/terminal_log.h"
 #include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_sequences.h"
 
@@ -215,6 +216,7 @@ void TerminalConsole::endProgram() {
 }
 
 void TerminalConsole::loseTerminal() {
+  recordInLog(LogEvent::endTerminalLost, Text());
   output_.clear();
   endTerminalSession(1);
 }
