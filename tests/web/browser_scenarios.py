@@ -371,6 +371,24 @@ def test_a_click_enters_full_screen_and_keeps_esc(page):
     check(page.noted()["locks"] == [["Escape"], "unlocked"], "the keys are let go at the end: %r" % page.noted())
 
 
+def test_leaving_full_screen_without_the_keyboard_lock_is_esc(page):
+    # A browser without the Keyboard Lock keeps Esc to leave full screen.
+    page.session.call("Page.addScriptToEvaluateOnNewDocument",
+                      source="Object.defineProperty(Navigator.prototype, 'keyboard', { get: () => undefined });")
+    page.open()
+    page.type("dir")
+    page.pointer(500, 400, 1, "mousePressed")
+    page.pointer(500, 400, 0, "mouseReleased")
+    devtools.wait_for(lambda: page.session.evaluate("!!document.fullscreenElement"), "full screen", page.deadline)
+    page.expect_screen("full screen")
+    page.session.evaluate("document.exitFullscreen()")
+    page.script.append("key 0 Escape 0")
+    page.sent += 1
+    page.expect_screen("full screen left: blanked")
+    page.press("x")
+    page.expect_screen("woken")
+
+
 def test_screen_fits_the_window(page):
     page.open()
     for width, height in [(960, 540), (1280, 1024), (640, 480), (1920, 1080)]:
