@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/windows/console_guard.h"
 #include "platform/windows/windows_console.h"
 #include "platform/windows/windows_dos_services.h"
 #include "program/help_text.h"
@@ -19,7 +20,7 @@ constexpr zudu::HostDetails windowsHost = {
     "this console window",
     "Or close the console window; from another one:\n"
     "  taskkill /F /IM zudu.exe\n",
-    "README.md",
+    "README.txt",
 };
 
 // Ctrl-C arrives as a key (processed input is off); Ctrl-Break always comes
@@ -57,9 +58,13 @@ int main(int argumentCount, char** arguments) {
   }
 
   SetConsoleCtrlHandler(onConsoleControl, TRUE);
+  // Before anything changes: the guard keeps the console as it was found.
+  ConsoleGuard guard;
+  guard.start(input, output);
   WindowsConsole console(input, output);
   console.start();
   WindowsDosServices dos(console);
+  dos.guardedBy(guard);
   Decoy decoy(console, dos, exitCode);
   startDecoy(decoy);
   dos.endProgram();
