@@ -10,10 +10,9 @@ constexpr uint8_t deleteByte = 0x7F;
 
 Key extendedKeyWith(const ExtendedKey& key, bool alt, bool ctrl, bool shift) {
   if (key.plain == 0) return Key();
-  if (alt) return Key::extended(key.alt);
-  if (ctrl) return Key::extended(key.ctrl);
-  if (shift) return Key::extended(key.shift);
-  return Key::extended(key.plain);
+  const uint8_t code = alt ? key.alt : ctrl ? key.ctrl : shift ? key.shift : key.plain;
+  // 0: the PC has no code for the key with that modifier.
+  return code != 0 ? Key::extended(code) : Key();
 }
 
 uint8_t altScanCode(uint8_t character) {

@@ -32,6 +32,9 @@ inline constexpr ExtendedKey insertKey   = {82,  82,  146, 162};
 inline constexpr ExtendedKey deleteKey   = {83,  83,  147, 163};
 inline constexpr ExtendedKey f11Key      = {133, 135, 137, 139};
 inline constexpr ExtendedKey f12Key      = {134, 136, 138, 140};
+// The keypad's 5 with NumLock off, as the enhanced keyboard's BIOS gives it;
+// with Alt it enters a character by its code instead.
+inline constexpr ExtendedKey keypadFiveKey = {76, 76, 143, 0};
 inline constexpr ExtendedKey noKey       = {0,   0,   0,   0};
 // clang-format on
 
@@ -47,7 +50,8 @@ constexpr ExtendedKey functionKey(int number) {
 }
 
 // The key with the modifiers held. The PC knows one modifier a key: Alt
-// wins, then Ctrl, then Shift. The empty key for noKey.
+// wins, then Ctrl, then Shift. The empty key for noKey, and where the PC has
+// no code for the key with that modifier.
 Key extendedKeyWith(const ExtendedKey& key, bool alt, bool ctrl, bool shift);
 
 // The PC's Alt code for Alt and a printable key, 0 for none. A shifted

@@ -44,10 +44,41 @@ void startDecoy(Decoy& decoy);
 void probeWindows(Decoy& decoy);
 void runPromptLoop(Decoy& decoy);
 
-// The line editor: edits one line at the cursor and returns it, or the
-// one-character Esc text when Esc abandons it.
-Text readCommandLine(Console& console, int16_t column, int16_t row, const Text& leadText,
-                     const Text& defaultText, int16_t maxLength, int16_t acceptWhenFull);
+// The most characters the prompt loop lets a line hold; the room left on the
+// screen's row lowers it (to 74 behind "C:\>" on 80 columns).
+inline constexpr int16_t longestCommandLine = 78;
+
+// How readCommandLine edits one line.
+struct LineOptions {
+  // Printed before editing starts (the prompt loop's prompt): at the cursor,
+  // or at `row`, `column` when `placed`.
+  const Text& leadText;
+  bool placed = false;
+  int16_t row = 0;
+  int16_t column = 0;
+  // The most characters the line may hold, before the room on the row
+  // lowers it.
+  int16_t maxLength = longestCommandLine;
+  // The line is returned as soon as it holds maxLength characters, without
+  // Enter.
+  bool acceptWhenFull = false;
+  // When the row leaves less room than this behind the lead text, the line
+  // starts at the start of the next row, where a DOS line would go on; 0
+  // keeps it behind the lead text whatever room is left.
+  int16_t leastRoom = 0;
+};
+
+struct EditedLine {
+  // The typed line, or the one-character Esc text when Esc abandoned it.
+  Text text;
+  // The row the lead text began on, as the screen stands now: the line and
+  // its lead text fill this row through the cursor's.
+  int16_t firstRow;
+};
+
+// The line editor: prints the lead text, edits one line behind it and
+// returns it, leaving the cursor right behind the typed text.
+EditedLine readCommandLine(Console& console, const LineOptions& options);
 Text trimTrailingSpaces(const Text& line);
 
 // Prints the canned answer to one command line.
@@ -55,6 +86,10 @@ void respondToCommand(Decoy& decoy, const Text& commandLine);
 
 // Blanks the screen until a key, a mouse button or a mouse move wakes it.
 void blankScreen(Decoy& decoy);
+
+// What a break shows before the program ends with status 0: "Break" on a
+// line of its own; on the blank screen at the top left, the cursor shown.
+void showBreak(Console& console);
 
 // Prints the usage screen; the program then ends.
 void showHelp(Decoy& decoy);

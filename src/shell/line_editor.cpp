@@ -18,32 +18,64 @@ Key waitForKey(Console& console) {
   return key;
 }
 
+// Where the typed text goes, once the lead text stands on the screen.
+struct Placement {
+  // The row the lead text begins on, after any scroll its printing caused.
+  int16_t firstRow;
+  // The column the typed text begins at, on the cursor's row.
+  int16_t startColumn;
+  // The most characters the line may hold; negative when none fit.
+  int16_t maxLength;
+};
+
+// The caller's limit, lowered to what fits behind startColumn: the last
+// character lands two columns short of the right edge at most (column 77 of
+// 80), so the cursor never reaches the last column and the line never wraps.
+int16_t roomBehind(Console& console, int16_t startColumn, int16_t maxLength) {
+  const int16_t lastColumnForText = static_cast<int16_t>(console.columnCount() - 3);
+  if (maxLength + startColumn > lastColumnForText) {
+    return static_cast<int16_t>(lastColumnForText + 1 - startColumn);
+  }
+  return maxLength;
+}
+
+// Prints the lead text at the cursor and places the line behind it, or at
+// the start of the next row (where a DOS line would go on) when the row
+// leaves less than leastRoom.
+Placement placeLine(Console& console, const LineOptions& options) {
+  const int16_t leadColumn = console.cursorColumn();
+  console.printText(options.leadText);
+  // The teletype wraps after the last column; at the last row it scrolls
+  // instead of moving down, which the cursor's row then hides.
+  int16_t rowsBelowLead =
+      static_cast<int16_t>((leadColumn + options.leadText.length()) / console.columnCount());
+  int16_t startColumn = console.cursorColumn();
+  int16_t maxLength = roomBehind(console, startColumn, options.maxLength);
+  if (options.leastRoom > 0 && maxLength < options.leastRoom) {
+    console.printNewLine();
+    ++rowsBelowLead;
+    startColumn = console.cursorColumn();
+    maxLength = roomBehind(console, startColumn, options.maxLength);
+  }
+  const int16_t firstRow = static_cast<int16_t>(console.cursorRow() - rowsBelowLead);
+  return Placement{firstRow > 0 ? firstRow : static_cast<int16_t>(0), startColumn, maxLength};
+}
+
 }  // namespace
 
-Text readCommandLine(Console& console, int16_t column, int16_t row, const Text& leadText,
-                     const Text& /*defaultText: editing always starts from an empty line*/,
-                     int16_t maxLength, int16_t acceptWhenFull) {
+EditedLine readCommandLine(Console& console, const LineOptions& options) {
   // Keys typed while the last answer was printed never reach the new line.
   while (!console.pollKey().isEmpty()) {
   }
 
-  if (column != 0 || row != 0) console.locate(row, column);
-  console.printText(leadText);
+  if (options.placed) console.locate(options.row, options.column);
+  const Placement placement = placeLine(console, options);
+  const int16_t startColumn = placement.startColumn;
+  // Fixed here for the whole line, whatever the screen does meanwhile.
+  const int16_t maxLength = placement.maxLength;
 
   Text editBuffer;
   Key lastKey;
-  const int16_t startColumn = console.cursorColumn();
-
-  // The last character lands two columns short of the right edge at most
-  // (column 77 of 80), so the cursor never reaches the last column and the
-  // line never wraps: Backspace always finds its character on this row. A
-  // start in the last two columns leaves a negative room. The room is fixed
-  // here for the whole line, whatever the screen does meanwhile.
-  const int16_t lastColumnForText = static_cast<int16_t>(console.columnCount() - 3);
-  if (maxLength + startColumn > lastColumnForText) {
-    maxLength = static_cast<int16_t>(lastColumnForText + 1 - startColumn);
-  }
-
   auto isBackspace = [&] { return lastKey.is(backspaceCode); };
   auto isEnter = [&] { return lastKey.is(enterCode); };
   auto isEsc = [&] { return lastKey.is(escCode); };
@@ -51,7 +83,7 @@ Text readCommandLine(Console& console, int16_t column, int16_t row, const Text& 
 
   bool finished = false;  // Esc, or a full line with acceptWhenFull
   while (!isEnter() && !isEsc() && static_cast<int>(editBuffer.length()) <= maxLength) {
-    if (isFull() && acceptWhenFull == 1) {
+    if (isFull() && options.acceptWhenFull) {
       finished = true;
       break;
     }
@@ -86,7 +118,7 @@ Text readCommandLine(Console& console, int16_t column, int16_t row, const Text& 
 
   // Only a negative room ends the loop without Enter: wait for Enter, taking
   // nothing.
-  if (!finished && acceptWhenFull == 0 && !isEnter()) {
+  if (!finished && !options.acceptWhenFull && !isEnter()) {
     while (!waitForKey(console).is(enterCode)) {
     }
   }
@@ -97,7 +129,7 @@ Text readCommandLine(Console& console, int16_t column, int16_t row, const Text& 
     editBuffer = Text::of(escCode);
   }
   console.locate(console.cursorRow(), static_cast<int16_t>(startColumn + editBuffer.length()));
-  return editBuffer;
+  return EditedLine{editBuffer, placement.firstRow};
 }
 
 Text trimTrailingSpaces(const Text& line) {

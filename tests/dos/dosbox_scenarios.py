@@ -46,6 +46,8 @@ TAB = [(0x0F, 9)]
 CTRL_C = [(0x2E, 3)]
 # The rig does what the BIOS does on Ctrl-Break (see rig.S).
 CTRL_BREAK = [(0xFE, 0)]
+# A break that DOS signals at the program's next keyboard poll (see rig.S).
+BREAK_AT_POLL = [(0xFE, 1)]
 UP = [(0x48, 0)]
 F1 = [(0x3B, 0)]
 
@@ -142,6 +144,43 @@ def other_screen_scenarios():
             dict(screen=options, geometry=geometry,
                  keys=ESC + text_keys("k") + line("dir") + EXIT),
             ["", "C:\\DOS>dir"] + DIR_LISTING + [""], (6, 0), 0)
+    return table
+
+
+def deep_directory(length):
+    """A directory of drive C whose prompt (with ">") is `length` characters:
+    eight-letter names, the last one shorter."""
+    letters = iter("ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+    directory = "C:"
+    while len(directory) < length - 1:
+        rest = length - 1 - len(directory)
+        count = min(8, rest - 1)
+        if rest - (count + 1) == 1:
+            count -= 1
+        directory += "\\" + next(letters) * count
+    return directory
+
+
+def narrow_prompt_scenarios():
+    """On 40 columns, behind a prompt ending in each of the last six columns
+    (less room than the exit code's four characters) the line starts at the
+    start of the next row, and the exit code erases both rows. Started on
+    the last row, so every such line scrolls its prompt up: the exit code
+    leaves the cursor above the prompt's row, where COMMAND.COM's line end
+    brings its own prompt back."""
+    table = {}
+    options, rows, columns, page = OTHER_SCREENS["40_by_25"]
+    for last_column in range(columns - 6, columns):
+        directory = deep_directory(last_column + 1)
+        prompt = directory + ">"
+        # The command DOS echoed; ZUDU erases only the row above the cursor.
+        echoed = prompt + "ZUDU"
+        above = [echoed[:columns]] if len(echoed) >= columns else []
+        table["prompt_ending_in_column_%d_of_40" % last_column] = (
+            dict(screen=options, geometry=(rows, columns, page), directory=directory,
+                 keys=line("a:") + EXIT),
+            [""] * (rows - 6 - len(above)) + above
+            + [prompt, "a:", "Invalid drive specification"], (rows - 3, 0), 0)
     return table
 
 
@@ -248,6 +287,11 @@ def scenarios(ver):
         "break_during_startup": (
             dict(rig="B"),
             ["", "C:\\DOS>ZUDU", "", "Break"], (4, 0), 0),
+        # On the blank screen "Break" comes at the top left, the cursor shown,
+        # so that COMMAND.COM goes on below it.
+        "break_on_the_blank_screen": (
+            dict(keys=ESC + BREAK_AT_POLL),
+            ["Break"], (1, 0), 0),
         # With a block too small for the program's stack, it ends at once with
         # exit status 0 and writes nothing.
         "too_little_memory": (
@@ -283,6 +327,7 @@ def scenarios(ver):
             dict(env={"ZUDU_EXIT_CODE": value}, console=False),
             ["", "C:\\DOS>ZUDU", INVALID_EXIT_CODE], (3, 0), 2)
     table.update(other_screen_scenarios())
+    table.update(narrow_prompt_scenarios())
     # Every way out with BREAK ON before ZUDU: the exit code, the help, a
     # refused exit code, the break handler, too little memory, and VER under
     # Windows. (The others run with DOSBox's BREAK OFF.)
@@ -359,6 +404,8 @@ def run(name, zudu, fixtures, dosbox):
     try:
         for sub in ("c/DOS", "c/FIX", "d/GAMES", "home"):
             os.makedirs(os.path.join(folder, sub))
+        drive, _, directory = scenario.get("directory", "C:\\DOS").partition(":\\")
+        os.makedirs(os.path.join(folder, drive.lower(), *directory.split("\\")), exist_ok=True)
         shutil.copy(zudu, os.path.join(folder, "c/DOS/ZUDU.COM"))
         for fixture in ("RIG.COM", "SAVE.COM", "SCREEN.COM", "WINDOWS.COM"):
             shutil.copy(os.path.join(fixtures, fixture), os.path.join(folder, "c/FIX", fixture))

@@ -141,11 +141,124 @@ TEST(Geometry, APromptAtTheRightEdgeLeavesNoRoom) {
     pc.setCursor(5, c.promptLength);
     pc.type("ab");
     pc.type(enterKey);
-    const Text line = readCommandLine(pc, 0, 0, Text(), Text(), 78, 0);
+    const Text noLeadText{};
+    const Text line = readCommandLine(pc, {.leadText = noLeadText}).text;
     EXPECT_EQ(text(line), "");
     EXPECT_EQ(pc.rowText(5), prompt);
     EXPECT_EQ(pc.cursor(), std::make_pair(5, static_cast<int>(c.promptLength)));
     EXPECT_EQ(pc.tones().size(), c.tones);
+  }
+}
+
+// A directory whose prompt (the directory and ">") is `promptLength`
+// characters: eight-letter names below C:\, the last one cut short.
+std::string directoryFor(size_t promptLength) {
+  std::string directory = "C:";
+  for (char name = 'A'; directory.size() < promptLength - 1; ++name) {
+    directory += "\\" + std::string(8, name);
+  }
+  directory.resize(promptLength - 1);
+  if (directory.back() == '\\') directory.back() = 'Z';
+  return directory;
+}
+
+// The rows of the screen from row 0, with `rows` visible: once more are
+// written, the top ones have scrolled away.
+struct Scrolled {
+  size_t visibleRows;
+  std::vector<std::string> written;
+  std::vector<std::string> screen() const {
+    std::vector<std::string> rows = written;
+    if (rows.size() > visibleRows) rows.erase(rows.begin(), rows.end() - visibleRows);
+    rows.resize(visibleRows);
+    return rows;
+  }
+  // Where row `row` of what was written now stands.
+  int rowOf(size_t row) const {
+    const size_t scrolled = written.size() > visibleRows ? written.size() - visibleRows : 0;
+    return static_cast<int>(row - scrolled);
+  }
+};
+
+TEST(Geometry, TheExitCodeCanAlwaysBeTypedBehindADeepDirectory) {
+  // Behind a prompt ending in one of the last six columns the row leaves the
+  // exit code less than its four characters: the line starts at the start
+  // of the next row instead, and the exit code erases both rows. A prompt
+  // longer than the row wraps, and the line goes on behind it.
+  struct Case {
+    int16_t columns;
+    size_t promptLength;
+    bool lineOnItsOwnRow;
+  };
+  std::vector<Case> cases;
+  for (const int16_t columns : {int16_t{40}, int16_t{60}}) {
+    for (int lastColumn = columns - 7; lastColumn < columns; ++lastColumn) {
+      cases.push_back({columns, static_cast<size_t>(lastColumn + 1), lastColumn >= columns - 6});
+    }
+  }
+  cases.push_back({40, 67, false});  // the longest DOS path wraps onto a second row
+  cases.push_back({40, 40 + 35, true});
+
+  for (const Case& c : cases) {
+    for (const int16_t startRow : {int16_t{6}, int16_t{24}}) {
+      SCOPED_TRACE(std::to_string(c.columns) + " columns, a prompt of " +
+                   std::to_string(c.promptLength) + ", started on row " + std::to_string(startRow));
+      const std::string directory = directoryFor(c.promptLength);
+      const std::string prompt = directory + ">";
+      ASSERT_EQ(prompt.size(), c.promptLength);
+      // The prompt as the screen shows it, a row at a time.
+      std::vector<std::string> promptRows;
+      for (size_t at = 0; at < prompt.size(); at += static_cast<size_t>(c.columns)) {
+        promptRows.push_back(prompt.substr(at, static_cast<size_t>(c.columns)));
+      }
+      const bool filled = prompt.size() % static_cast<size_t>(c.columns) == 0;
+      auto promptAndLine = [&](const std::string& line) {
+        std::vector<std::string> rows = promptRows;
+        if (c.lineOnItsOwnRow || filled) {
+          rows.push_back(line);
+        } else {
+          rows.back() += line;
+        }
+        return rows;
+      };
+
+      SimulatedPc pc(25, c.columns);
+      pc.setScreen({"earlier output"});
+      pc.setCurrentDirectory(directory);
+      pc.setCursor(startRow, 0);
+      pc.type("a:");
+      pc.type(enterKey);
+      pc.type("####");
+      Scrolled expected{25, std::vector<std::string>(static_cast<size_t>(startRow - 1))};
+      expected.written[0] = "earlier output";
+      for (const std::string& row : promptAndLine("a:")) expected.written.push_back(row);
+      expected.written.push_back("Invalid drive specification");
+      expected.written.push_back("");
+      const size_t lastPromptRow = expected.written.size();
+      for (const std::string& row : promptAndLine("####")) expected.written.push_back(row);
+      {
+        SimulatedPc typed = pc;
+        typed.runDecoy();
+        EXPECT_EQ(typed.screen(), expected.screen());
+        const int lastRow = expected.rowOf(expected.written.size() - 1);
+        const int lineColumn =
+            c.lineOnItsOwnRow || filled
+                ? 0
+                : static_cast<int>(prompt.size() % static_cast<size_t>(c.columns));
+        EXPECT_EQ(typed.cursor(), std::make_pair(lastRow, lineColumn + 4));
+      }
+      pc.type(enterKey);
+      const DecoyRun run = pc.runDecoy();
+      EXPECT_TRUE(run.ended);
+      // Every row of the last prompt and its line blank; the cursor on the
+      // row above, where the real prompt comes back after its line end.
+      std::vector<std::string> ended = expected.screen();
+      for (size_t row = lastPromptRow; row < expected.written.size(); ++row) {
+        ended[static_cast<size_t>(expected.rowOf(row))].clear();
+      }
+      EXPECT_EQ(pc.screen(), ended);
+      EXPECT_EQ(pc.cursor(), std::make_pair(expected.rowOf(lastPromptRow - 1), 0));
+    }
   }
 }
 

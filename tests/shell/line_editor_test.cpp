@@ -19,12 +19,15 @@ struct Edit {
 
 // Edits at row 5 behind `prompt`, with the prompt loop's arguments unless
 // given others.
-Edit editBehind(SimulatedPc& pc, const std::string& prompt, int16_t maxLength = 78,
-                int16_t acceptWhenFull = 0) {
+Edit editBehind(SimulatedPc& pc, const std::string& prompt, int16_t maxLength = longestCommandLine,
+                bool acceptWhenFull = false) {
   pc.setScreen(screenFrom(5, {prompt}));
   pc.setCursor(5, static_cast<int16_t>(prompt.size()));
   try {
-    return {readCommandLine(pc, 0, 0, Text(), "previous", maxLength, acceptWhenFull), true};
+    const Text noLeadText{};
+    const LineOptions options{
+        .leadText = noLeadText, .maxLength = maxLength, .acceptWhenFull = acceptWhenFull};
+    return {readCommandLine(pc, options).text, true};
   } catch (const InputExhausted&) {
     return {Text(), false};
   }
@@ -176,7 +179,7 @@ TEST(ReadCommandLine, NegativeRoomTakesNothingAndWaitsForEnter) {
     EXPECT_TRUE(pc.tones().empty());
 
     SimulatedPc atOnce;
-    const Edit immediate = editBehind(atOnce, prompt, c.maxLength, 1);
+    const Edit immediate = editBehind(atOnce, prompt, c.maxLength, true);
     ASSERT_TRUE(immediate.returned);
     EXPECT_TRUE(immediate.result.isEmpty());
   }
@@ -186,13 +189,13 @@ TEST(ReadCommandLine, AcceptWhenFullReturnsWithoutEnter) {
   SimulatedPc pc;
   pc.type("abc");
   pc.type("d");  // never read
-  const Edit edit = editBehind(pc, "C:\\>", 3, 1);
+  const Edit edit = editBehind(pc, "C:\\>", 3, true);
   ASSERT_TRUE(edit.returned);
   EXPECT_EQ(text(edit.result), "abc");
   EXPECT_EQ(pc.cursor(), std::make_pair(5, 7));
 
   SimulatedPc zero;
-  const Edit empty = editBehind(zero, "C:\\>", 0, 1);
+  const Edit empty = editBehind(zero, "C:\\>", 0, true);
   ASSERT_TRUE(empty.returned);
   EXPECT_TRUE(empty.result.isEmpty());
   EXPECT_EQ(zero.waitCount(), 0u);
@@ -201,7 +204,11 @@ TEST(ReadCommandLine, AcceptWhenFullReturnsWithoutEnter) {
 TEST(ReadCommandLine, ExplicitPositionPrintsTheLeadText) {
   SimulatedPc pc;
   pc.type("ok\r");
-  const Text result = readCommandLine(pc, 10, 3, "Name: ", "", 20, 0);
+  const Text lead = "Name: ";
+  const Text result =
+      readCommandLine(pc,
+                      {.leadText = lead, .placed = true, .row = 3, .column = 10, .maxLength = 20})
+          .text;
   EXPECT_EQ(text(result), "ok");
   EXPECT_EQ(pc.rowText(3), "          Name: ok");
   EXPECT_EQ(pc.cursor(), std::make_pair(3, 18));

@@ -13,7 +13,10 @@ Key keyOf(char character) {
 }
 
 SimulatedPc::SimulatedPc(int16_t rows, int16_t columns)
-    : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows * columns)) {}
+    : rows_(rows),
+      columns_(columns),
+      cells_(static_cast<size_t>(rows * columns)),
+      teletype_(rows, columns) {}
 
 void SimulatedPc::setScreen(const std::vector<std::string>& rows) {
   for (int16_t r = 0; r < rows_; ++r) {
@@ -26,8 +29,7 @@ void SimulatedPc::setScreen(const std::vector<std::string>& rows) {
 }
 
 void SimulatedPc::setCursor(int16_t row, int16_t column) {
-  cursorRow_ = row;
-  cursorColumn_ = column;
+  teletype_.locate(row, column);
 }
 
 void SimulatedPc::setCursorShape(uint8_t startLine, uint8_t endLine) {
@@ -122,8 +124,8 @@ Cell SimulatedPc::cell(int16_t row, int16_t column) const {
   return at(row, column);
 }
 
-bool SimulatedPc::cursorOnScreen() const {
-  return cursorRow_ >= 0 && cursorRow_ < rows_ && cursorColumn_ >= 0 && cursorColumn_ < columns_;
+void SimulatedPc::putCell(int16_t row, int16_t column, uint8_t character) {
+  at(row, column) = Cell{character, 0x07};
 }
 
 void SimulatedPc::scrollUp() {
@@ -133,36 +135,8 @@ void SimulatedPc::scrollUp() {
   for (int16_t c = 0; c < columns_; ++c) at(rows_ - 1, c) = Cell{};
 }
 
-// The BIOS teletype (INT 10h 0Eh) for one character.
-void SimulatedPc::printCharacter(uint8_t character) {
-  // Off the screen (the blanker parks the cursor there) nothing shows and
-  // the cursor stays put.
-  if (!cursorOnScreen()) return;
-  switch (character) {
-    case 7:  // BEL sounds; it is no glyph
-      return;
-    case 8:
-      if (cursorColumn_ > 0) --cursorColumn_;
-      return;
-    case 13:
-      cursorColumn_ = 0;
-      return;
-    case 10:
-      break;
-    default:
-      at(cursorRow_, cursorColumn_) = Cell{character, 0x07};
-      if (++cursorColumn_ < columns_) return;
-      cursorColumn_ = 0;
-      break;
-  }
-  if (++cursorRow_ == rows_) {
-    scrollUp();
-    cursorRow_ = static_cast<int16_t>(rows_ - 1);
-  }
-}
-
 void SimulatedPc::printText(const Text& text) {
-  for (uint16_t i = 0; i < text.length(); ++i) printCharacter(text[i]);
+  teletype_.print(text.data(), text.length(), *this);
 }
 
 void SimulatedPc::printNewLine() {
@@ -170,19 +144,17 @@ void SimulatedPc::printNewLine() {
 }
 
 void SimulatedPc::locate(int16_t row, int16_t column) {
-  cursorRow_ = row;
-  cursorColumn_ = column;
+  teletype_.locate(row, column);
 }
 
 void SimulatedPc::clearToLineEnd() {
-  if (!cursorOnScreen()) return;
-  for (int16_t c = cursorColumn_; c < columns_; ++c) at(cursorRow_, c) = Cell{};
+  if (!teletype_.cursorOnScreen()) return;
+  for (int16_t c = teletype_.column(); c < columns_; ++c) at(teletype_.row(), c) = Cell{};
 }
 
 void SimulatedPc::clearScreen() {
   for (Cell& cell : cells_) cell = Cell{};
-  cursorRow_ = 0;
-  cursorColumn_ = 0;
+  teletype_.locate(0, 0);
 }
 
 void SimulatedPc::setCursorVisible(bool visible) {

@@ -1,7 +1,8 @@
 // A PC in memory for the shell's tests: a text screen of any size (80 by 25
-// unless a test says otherwise) with the BIOS teletype rules, a scripted keyboard and mouse, a
-// speaker log, a clock, and the DOS side (directory, command tail, interpreter, probe, exit). A
-// test scripts what comes in and reads back what came out.
+// unless a test says otherwise) written by the PC's teletype rules
+// (pc/teletype.h), a scripted keyboard and mouse, a speaker log, a clock, and
+// the DOS side (directory, command tail, interpreter, probe, exit). A test
+// scripts what comes in and reads back what came out.
 #pragma once
 
 #include <stdint.h>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/teletype.h"
 #include "shell/console.h"
 #include "shell/decoy.h"
 #include "shell/dos_services.h"
@@ -49,7 +51,7 @@ struct DecoyRun {
   uint16_t underWindows = 0;
 };
 
-class SimulatedPc final : public Console, public DosServices {
+class SimulatedPc final : public Console, public DosServices, private TeletypeScreen {
  public:
   // One tick of the PC clock, rounded to whole milliseconds.
   static constexpr uint64_t tickMs = 55;
@@ -97,7 +99,7 @@ class SimulatedPc final : public Console, public DosServices {
   std::string rowText(int16_t row) const;
   Cell cell(int16_t row, int16_t column) const;
   // The cursor as (row, column).
-  std::pair<int, int> cursor() const { return {cursorRow_, cursorColumn_}; }
+  std::pair<int, int> cursor() const { return {teletype_.row(), teletype_.column()}; }
   bool cursorShown() const { return cursorVisible_; }
   uint8_t cursorStartLine() const { return cursorStart_; }
   uint8_t cursorEndLine() const { return cursorEnd_; }
@@ -115,8 +117,8 @@ class SimulatedPc final : public Console, public DosServices {
   void printText(const Text& text) override;
   void printNewLine() override;
   void locate(int16_t row, int16_t column) override;
-  int16_t cursorRow() override { return cursorRow_; }
-  int16_t cursorColumn() override { return cursorColumn_; }
+  int16_t cursorRow() override { return teletype_.row(); }
+  int16_t cursorColumn() override { return teletype_.column(); }
   void clearToLineEnd() override;
   void clearScreen() override;
   void setCursorVisible(bool visible) override;
@@ -146,9 +148,10 @@ class SimulatedPc final : public Console, public DosServices {
     uint16_t buttons = 0;
   };
 
-  void printCharacter(uint8_t character);
-  void scrollUp();
-  bool cursorOnScreen() const;
+  // The screen the teletype writes on.
+  void putCell(int16_t row, int16_t column, uint8_t character) override;
+  void scrollUp() override;
+  void moveCursor(int16_t, int16_t) override {}
   void deliver(const Event& event);
   void deliverDue();
 
@@ -162,8 +165,7 @@ class SimulatedPc final : public Console, public DosServices {
   int16_t rows_;
   int16_t columns_;
   std::vector<Cell> cells_;  // rows_ by columns_, row after row
-  int16_t cursorRow_ = 0;
-  int16_t cursorColumn_ = 0;
+  Teletype teletype_;
   bool cursorVisible_ = true;
   uint8_t cursorStart_ = 6, cursorEnd_ = 7;  // the CGA/VGA text underline cursor
   uint8_t recordedStart_ = 6, recordedEnd_ = 7;

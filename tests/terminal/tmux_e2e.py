@@ -523,6 +523,77 @@ def in_a_pane(pane, session):
         pane.close()
 
 
+def test_the_exit_code_fits_behind_a_deep_directory(zudu):
+    in_a_pane(Pane(zudu, 40, ROWS), deep_directories)
+
+
+def deep_directories(pane):
+    """On 40 columns, behind a prompt ending in each of the last six columns
+    (less room than the exit code's four characters), the line starts at the
+    start of the next row, and the exit code erases both rows: the shell's
+    prompt comes back where the decoy's stood. Once mid-screen and once on
+    the bottom row, where the line's row scrolls the prompt up."""
+    os.symlink(pane.zudu, os.path.join(pane.dir, "zudu"))
+    # A short command, on one row of 40 columns wherever the build is.
+    pane.type_line('PATH="$HOME:$PATH"')
+    base = prompt_in(pane, pane.dir)[:-1]
+    for last_column in range(pane.columns - 6, pane.columns):
+        directory, prompt = deeper(pane.dir, base, last_column + 1)
+        for bottom in (False, True):
+            what = "a prompt of %d characters%s" % (len(prompt), " on the bottom row" * bottom)
+            pane.type_line("cd %s && clear" % shlex.quote(directory))
+            pane.wait_for(lambda s: s[0] == "$" and not any(s[1:]), "a cleared pane")
+            if bottom:
+                pane.type_line("seq %d" % ROWS)
+                pane.wait_for(lambda s: s[-1] == "$", "the shell's prompt on the bottom row")
+            pane.type_line("zudu")
+            first = ROWS - 2 if bottom else 0
+            pane.wait_for_rows([prompt, ""], "the first prompt (%s)" % what, first=first)
+            # The line on the next row; an empty one gives the next prompt
+            # below it, on the bottom row the second time.
+            pane.wait_for_cursor(first + 1, 0)
+            pane.keys("Enter")
+            row = first + 2 - 2 * bottom
+            pane.wait_for_rows([prompt, "", prompt, ""], "the next prompt (%s)" % what,
+                               first=row - 2)
+            pane.wait_for_cursor(row + 1, 0)
+            pane.text("####")
+            pane.wait_for_rows([prompt, "####"], "the exit code typed (%s)" % what, first=row)
+            pane.keys("Enter")
+            screen = pane.wait_for(lambda s: s[row] == "$", "the shell's prompt (%s)" % what)
+            check(screen[row - 2:row] == [prompt, ""] and not any(screen[row + 1:]),
+                  "the screen after the exit code (%s):\n%s" % (what, show(screen)))
+            pane.wait_for_cursor(row, 2)
+
+
+def prompt_in(pane, directory):
+    """The first prompt of a decoy started in `directory`; ends it."""
+    pane.type_line("cd %s && clear" % shlex.quote(directory))
+    pane.wait_for(lambda s: s[0] == "$" and not any(s[1:]), "a cleared pane")
+    pane.type_line("zudu")
+    screen = pane.wait_for(lambda s: s[0].endswith(">"), "the decoy's prompt")
+    pane.type_line("####")
+    pane.wait_for(lambda s: "$" in s, "the shell again")
+    return screen[0]
+
+
+def deeper(directory, prompt, length):
+    """A directory below `directory`, made, whose prompt is `length`
+    characters: eight-letter names, the last one shorter."""
+    letters = iter("ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+    names = []
+    rest = length - len(prompt) - 1
+    while rest > 0:
+        count = min(8, rest - 1)
+        if rest - (count + 1) == 1:
+            count -= 1
+        names.append(next(letters) * count)
+        rest -= count + 1
+    path = os.path.join(directory, *names)
+    os.makedirs(path, exist_ok=True)
+    return path, prompt + "".join("\\" + name for name in names) + ">"
+
+
 def test_under_gnu_screen(zudu):
     in_a_pane(ScreenPane(zudu), session_under_screen)
 
@@ -576,6 +647,20 @@ def test_sigint_from_outside_prints_break(pane):
     pane.wait_for_rows([PROMPT + "dir", "Break", "", ""], "Break below the prompt", first=2)
     # Below it the line end of the interpreter's prompt.
     pane.wait_for_cursor(5, 0)
+
+
+def test_sigint_on_the_blank_screen_prints_break_at_the_top(pane):
+    started(pane)
+    pane.keys("Escape")
+    pane.wait_for(lambda s: all(not row for row in s), "a blank screen")
+    os.kill(pane.pid(), signal.SIGINT)
+    pane.ended(0)
+    pane.wait_for_rows(["Break"] + [""] * (ROWS - 1), "Break at the top of the blank screen")
+    # The cursor shown below it, where the interpreter's prompt would go on.
+    pane.wait_for_cursor(2, 0)
+    pane.keys("C-c")  # ends the wrapper's sleep
+    pane.wait_for(lambda s: s[0] == "Break" and any(row.startswith("$") for row in s[1:]),
+                  "the shell's prompt below Break")
 
 
 def test_ending_signals_restore_the_terminal(pane):

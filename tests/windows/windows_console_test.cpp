@@ -205,6 +205,30 @@ TEST_F(WindowsConsoleTest, ScrollsTheWindowAloneAtItsLastRow) {
   EXPECT_EQ(windowRow(23), "");
 }
 
+TEST_F(WindowsConsoleTest, ScrollsAWindowAtTheTopOfTheBuffer) {
+  // Where Wine's console always puts it, in a terminal and in wineconsole:
+  // no row above the window to scroll into.
+  const SMALL_RECT top = {0, 0, 79, 24};
+  ASSERT_TRUE(SetConsoleWindowInfo(output_, TRUE, &top));
+  console_->locate(0, 0);
+  console_->printText("top");
+  console_->locate(1, 0);
+  console_->printText("second");
+  console_->locate(24, 0);
+  console_->printText("last");
+  console_->printNewLine();
+  EXPECT_EQ(decoyCursor(), "24,0");
+  EXPECT_EQ(bufferRow(0).substr(0, 7), "second.");
+  EXPECT_EQ(bufferRow(23), "last" + std::string(76, '.'));
+  EXPECT_EQ(bufferRow(24), "");
+  console_->printText(std::string(80, 'z').c_str());
+  EXPECT_EQ(bufferRow(22), "last" + std::string(76, '.'));
+  EXPECT_EQ(bufferRow(23), std::string(80, 'z'));
+  EXPECT_EQ(bufferRow(24), "");
+  EXPECT_EQ(decoyCursor(), "24,0");
+  EXPECT_EQ(bufferRow(25), std::string(80, '.'));
+}
+
 TEST_F(WindowsConsoleTest, FollowsTheWindowWhenItChanges) {
   // The user makes the window narrower and shorter, its top where it was.
   const SMALL_RECT smaller = {0, scrollBack, 59, scrollBack + 19};

@@ -448,6 +448,53 @@ def test_typing_and_the_answers(pane, zudu):
     prompt_ready(pane, rows + [PROMPT])
 
 
+def test_the_last_row_scrolls(pane, zudu):
+    """An answer and a new prompt on the window's last row scroll the window
+    up; Wine's window starts at the top of its buffer, with no row above."""
+    started(pane, zudu)
+    rows = []
+    # Empty lines, one prompt at a time, until the prompt stands on the last
+    # row.
+    while len(VER_ROWS) + len(rows) < ROWS - 1:
+        pane.keys("Enter")
+        rows.append(PROMPT)
+        prompt_ready(pane, rows)
+    rows += [PROMPT + "format c:", "Bad command or file name", "", PROMPT]
+    pane.text("format c:")
+    pane.keys("Enter")
+    expected = (VER_ROWS + rows)[-ROWS:]
+    pane.wait_for(lambda screen: screen == expected, "the answer scrolled up")
+    pane.wait_for_cursor(ROWS - 1, len(PROMPT))
+    pane.keys("Enter")
+    expected = expected[1:] + [PROMPT]
+    pane.wait_for(lambda screen: screen == expected, "the next prompt scrolled up")
+    pane.wait_for_cursor(ROWS - 1, len(PROMPT))
+
+
+def test_help_started_low_on_the_window(pane, zudu):
+    """The help from a cursor low on the window scrolls it, every row of the
+    help kept: the rows it shows from the top of the window."""
+    def help_rows(screen):
+        """The rows up to the help's last one, once that has come."""
+        ends = [r for r in range(ROWS) if screen[r].startswith("   Comments/Suggestions")]
+        return screen[:ends[0] + 1] if ends else None
+
+    pane.start(zudu, "/?")
+    pane.ended(0)
+    from_top = help_rows(pane.wait_for(help_rows, "the help screen"))
+    # Wine's cmd moves the cursor down before zudu.exe starts.
+    low = ROWS - 5
+    pane.start("cmd.exe", "/c",
+               "&".join(["echo."] * low + ["Z:" + zudu.replace("/", "\\") + " /?"]))
+    pane.ended(0)
+
+    def scrolled(screen):
+        shown = help_rows(screen)
+        return shown is not None and shown[len(shown) - len(from_top):] == from_top and \
+            not any(shown[:len(shown) - len(from_top)])
+    pane.wait_for(scrolled, "the help started on row %d, scrolled up whole" % low)
+
+
 def test_the_full_line(pane, zudu):
     # On the PC's 80 columns and on a wider window, which the console takes
     # as it is.
@@ -464,6 +511,23 @@ def test_the_full_line(pane, zudu):
         pane.text("y")
         pane.keys("Enter")
         prompt_ready(pane, [PROMPT + "x" * (room - 1) + "y", "Bad command or file name", ""])
+
+
+def test_the_exit_code_fits_in_a_narrow_window(pane, zudu):
+    """16 columns leave three behind the prompt, less than the exit code's
+    four: the line starts at the start of the next row, and the exit code
+    erases both rows; the line end written at the end leaves the cursor
+    where the prompt stood."""
+    pane.start(zudu, size=(16, ROWS))
+    ver = ["", VER_ROWS[1][:16], VER_ROWS[1][16:]]
+    pane.wait_for_rows(ver + [PROMPT], "the prompt below VER's text")
+    pane.wait_for_cursor(len(ver) + 1, 0)
+    pane.text("####")
+    pane.wait_for_rows(ver + [PROMPT, "####"], "the exit code on the row below the prompt")
+    pane.keys("Enter")
+    pane.ended(0)
+    pane.wait_for_rows(ver, "both rows erased")
+    pane.wait_for_cursor(len(ver), 0)
 
 
 def test_esc_blanks_and_a_key_wakes(pane, zudu):

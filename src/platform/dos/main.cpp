@@ -46,8 +46,8 @@ extern "C" void zuduMain() {
 }
 
 // Reached through breakEntry when DOS signals a break during one of the
-// program's own service calls: line end, "Break", line end, exit status 0.
+// program's own service calls: "Break", then exit status 0.
 extern "C" void zuduBreak() {
-  console.printText("\r\nBreak\r\n");
+  zudu::showBreak(console);
   dos.endProgram();
 }

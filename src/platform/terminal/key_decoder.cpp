@@ -84,6 +84,9 @@ ExtendedKey keyForFinalLetter(uint8_t finalByte) {
       return homeKey;
     case 'F':
       return endKey;
+    case 'E':  // xterm's keypad 5 with NumLock off ("begin")
+    case 'G':  // the Linux console's
+      return keypadFiveKey;
     case 'P':
       return functionKey(1);
     case 'Q':
@@ -449,7 +452,7 @@ bool KeyDecoder::finishControlSequence(uint8_t finalByte, TerminalEvent& event) 
           keyWithModifiers(keyForFinalLetter(static_cast<uint8_t>(finalByte - 'a' + 'A')), 2),
           event);
     default:
-      // CSI A to D, H, F and (xterm with modifiers) P to S: CSI 1 ; m A.
+      // CSI A to D, H, F, E and G and (xterm with modifiers) P to S: CSI 1 ; m A.
       if (numberCount_ > 2 || (numberCount_ >= 1 && parameter(0, 1) != 1)) return false;
       return makeKey(keyWithModifiers(keyForFinalLetter(finalByte), parameter(1, 1)), event);
   }

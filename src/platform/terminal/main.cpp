@@ -80,6 +80,11 @@ int main(int argumentCount, char** arguments) {
   TerminalConsole console(STDIN_FILENO, STDOUT_FILENO);
   console.reportMouseOnlyWhileWatched(
       holdsEscWhileReportingTheMouse(getenv("STY"), getenv("TERM"), getenv("TMUX")));
+  // On SIGINT, as DOS's break handler: "Break", then exit status 0.
+  console.setBreakHandler([](TerminalConsole& broken) {
+    showBreak(broken);
+    broken.endProgram();
+  });
   console.start();
   PosixDosServices dos(console, argumentCount, arguments);
   Decoy decoy(console, dos, exitCode);

@@ -34,10 +34,7 @@ void TerminalConsole::start() {
   readTerminalSize();
   output_ += defaultColours;
   if (!askCursorPosition()) {
-    // A terminal that never answers: assume the cursor stands at the start
-    // of the bottom row, where a shell's prompt most often is. The first
-    // output moves the terminal's cursor there, so the two agree from then
-    // on and the start row erased is at worst a wrong one, never garbage.
+    // No answer: the bottom row, where a shell's prompt most often stands.
     row_ = rows_ - 1;
     column_ = 0;
     terminalCursorKnown_ = false;

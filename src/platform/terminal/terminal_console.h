@@ -28,11 +28,14 @@ class TerminalConsole final : public Console {
   // Learns the terminal's size and where its cursor stands. Keys typed
   // meanwhile are kept.
   void start();
-  // Before the first wait for input: for a terminal that holds Esc back
-  // while it reports the mouse, mouse reports are asked for only while the
-  // mouse is watched (from a read of the mouse to the next output), so Esc
-  // reaches the prompt at once. Elsewhere the mouse is reported all along.
+  // Before the first wait for input: mouse reports only from a read of the
+  // mouse to the next output, for a terminal that holds Esc back meanwhile.
   void reportMouseOnlyWhileWatched(bool only) { mouseOnlyWhileWatched_ = only; }
+
+  // What SIGINT does, as a break does on DOS: the program's own ending.
+  // Without one it ends the program as the signal would.
+  using BreakHandler = void (*)(TerminalConsole& console);
+  void setBreakHandler(BreakHandler handler) { breakHandler_ = handler; }
 
   int16_t rowCount() override { return static_cast<int16_t>(rows_); }
   int16_t columnCount() override { return static_cast<int16_t>(columns_); }
@@ -51,10 +54,8 @@ class TerminalConsole final : public Console {
   int16_t mouseY() override;
   uint16_t mouseButtons() override;
 
-  // Ends the program with status 0 as DOS's command interpreter goes on
-  // after a program: with the line end it writes before its prompt, so the
-  // shell's prompt lands where the interpreter's would, never over older
-  // text.
+  // Ends with status 0 after the line end DOS's interpreter writes before
+  // its prompt, so the shell's prompt lands where that one would.
   [[noreturn]] void endProgram();
 
   // For the DOS services: bytes a child printed, shown by the same rules as
@@ -118,6 +119,7 @@ class TerminalConsole final : public Console {
   int terminalRow_ = 0;
   int terminalColumn_ = 0;
   bool terminalCursorKnown_ = false;
+  BreakHandler breakHandler_ = nullptr;
   bool mouseEnabled_ = false;
   bool mouseOnlyWhileWatched_ = false;
   // Any-motion tracking is on.

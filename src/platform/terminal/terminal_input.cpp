@@ -120,13 +120,9 @@ void TerminalConsole::handleEvent(const TerminalEvent& event) {
 void TerminalConsole::handleSignals() {
   if (resizeArrived()) resizePending_ = true;
   const int signalNumber = nextEndingSignal();
-  if (signalNumber == SIGINT) {
-    // The break handler of DOS: a line end, "Break", a line end, exit 0.
+  if (signalNumber == SIGINT && breakHandler_ != nullptr) {
     output_.clear();
-    printNewLine();
-    printText("Break");
-    printNewLine();
-    endProgram();
+    breakHandler_(*this);
   }
   if (signalNumber != 0) {
     endOutput();

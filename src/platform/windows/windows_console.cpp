@@ -37,9 +37,8 @@ void WindowsConsole::start() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (GetConsoleScreenBufferInfo(output_, &info)) {
     attribute_ = info.wAttributes;
-    const SMALL_RECT area = info.srWindow;
-    row_ = static_cast<int16_t>(info.dwCursorPosition.Y - area.Top);
-    column_ = static_cast<int16_t>(info.dwCursorPosition.X - area.Left);
+    teletype_.locate(static_cast<int16_t>(info.dwCursorPosition.Y - info.srWindow.Top),
+                     static_cast<int16_t>(info.dwCursorPosition.X - info.srWindow.Left));
   }
   CONSOLE_CURSOR_INFO shape;
   if (GetConsoleCursorInfo(output_, &shape)) cursorShape_ = shape;
@@ -90,66 +89,51 @@ int16_t WindowsConsole::columnCount() {
   return static_cast<int16_t>(area.Right >= area.Left ? area.Right - area.Left + 1 : 1);
 }
 
-bool WindowsConsole::isOnWindow(const SMALL_RECT& area, int row, int column) const {
-  return row >= 0 && row <= area.Bottom - area.Top && column >= 0 &&
-         column <= area.Right - area.Left;
+void WindowsConsole::followWindow() {
+  window_ = window();
+  teletype_.resize(static_cast<int16_t>(window_.Bottom - window_.Top + 1),
+                   static_cast<int16_t>(window_.Right - window_.Left + 1));
 }
 
-void WindowsConsole::scrollWindowUp(const SMALL_RECT& area) {
-  // Only the window moves: the scroll-back above it stays as it was, and the
-  // row leaving the window's top is lost, as on the PC's screen.
-  CHAR_INFO fill;
-  fill.Char.UnicodeChar = L' ';
-  fill.Attributes = attribute_;
-  const COORD destination = {area.Left, static_cast<SHORT>(area.Top - 1)};
-  ScrollConsoleScreenBufferW(output_, &area, &area, destination, &fill);
-}
-
-void WindowsConsole::blank(const SMALL_RECT& area, int row, int fromColumn) {
-  const auto count = static_cast<DWORD>(area.Right - area.Left + 1 - fromColumn);
+void WindowsConsole::blank(int row, int fromColumn) {
+  const auto count = static_cast<DWORD>(window_.Right - window_.Left + 1 - fromColumn);
   DWORD written = 0;
-  FillConsoleOutputCharacterW(output_, L' ', count, cell(area, row, fromColumn), &written);
-  FillConsoleOutputAttribute(output_, attribute_, count, cell(area, row, fromColumn), &written);
+  FillConsoleOutputCharacterW(output_, L' ', count, cell(window_, row, fromColumn), &written);
+  FillConsoleOutputAttribute(output_, attribute_, count, cell(window_, row, fromColumn), &written);
 }
 
-void WindowsConsole::put(const SMALL_RECT& area, uint8_t character) {
-  // Off the window (the blanker parks the cursor there) nothing shows and
-  // the cursor stays put.
-  if (!isOnWindow(area, row_, column_)) return;
-  const int lastRow = area.Bottom - area.Top;
-  switch (character) {
-    case 7:  // BEL sounds on the PC; it is no glyph
-      return;
-    case '\b':
-      if (column_ > 0) --column_;
-      return;
-    case '\r':
-      column_ = 0;
-      return;
-    case '\n':
-      break;
-    default: {
-      CHAR_INFO glyph;
-      glyph.Char.UnicodeChar = static_cast<WCHAR>(codePointForPcCharacter(character));
-      glyph.Attributes = attribute_;
-      const COORD place = cell(area, row_, column_);
-      SMALL_RECT target = {place.X, place.Y, place.X, place.Y};
-      WriteConsoleOutputW(output_, &glyph, {1, 1}, {0, 0}, &target);
-      if (++column_ <= area.Right - area.Left) return;
-      column_ = 0;
-      break;
-    }
+void WindowsConsole::putCell(int16_t row, int16_t column, uint8_t character) {
+  CHAR_INFO glyph;
+  glyph.Char.UnicodeChar = static_cast<WCHAR>(codePointForPcCharacter(character));
+  glyph.Attributes = attribute_;
+  const COORD place = cell(window_, row, column);
+  SMALL_RECT target = {place.X, place.Y, place.X, place.Y};
+  WriteConsoleOutputW(output_, &glyph, {1, 1}, {0, 0}, &target);
+}
+
+void WindowsConsole::scrollUp() {
+  // The window's rows below its top move up to its top, and its last row is
+  // blanked: the scroll-back above stays as it was and the row leaving the
+  // window is lost, as on the PC's screen. Moving the whole window one row
+  // up instead would need a row above it, which a window at the top of the
+  // buffer lacks (Wine refuses it).
+  if (window_.Bottom > window_.Top) {
+    const SMALL_RECT below = {window_.Left, static_cast<SHORT>(window_.Top + 1), window_.Right,
+                              window_.Bottom};
+    CHAR_INFO fill;
+    fill.Char.UnicodeChar = L' ';
+    fill.Attributes = attribute_;
+    ScrollConsoleScreenBufferW(output_, &below, &window_, {window_.Left, window_.Top}, &fill);
   }
-  if (row_ == lastRow) {
-    scrollWindowUp(area);
-  } else {
-    ++row_;
-  }
+  blank(window_.Bottom - window_.Top, 0);
+}
+
+void WindowsConsole::moveCursor(int16_t, int16_t) {
+  showCursor();
 }
 
 void WindowsConsole::showCursor() {
-  const SMALL_RECT area = window();
-  const bool onWindow = isOnWindow(area, row_, column_);
+  const bool onWindow = teletype_.cursorOnScreen();
   // A cursor placed on the console off its window would scroll the window
   // to it; it is hidden instead, as the PC hides one off its screen.
   const bool visible = cursorWanted_ && onWindow && cursorShape_.bVisible != FALSE;
@@ -159,65 +143,64 @@ void WindowsConsole::showCursor() {
     SetConsoleCursorInfo(output_, &shape);
     cursorShown_ = visible;
   }
-  if (onWindow) SetConsoleCursorPosition(output_, cell(area, row_, column_));
+  if (onWindow)
+    SetConsoleCursorPosition(output_, cell(window_, teletype_.row(), teletype_.column()));
 }
 
 void WindowsConsole::printText(const Text& text) {
-  const SMALL_RECT area = window();
-  for (uint16_t index = 0; index < text.length(); ++index) put(area, text[index]);
-  showCursor();
+  followWindow();
+  teletype_.print(text.data(), text.length(), *this);
 }
 
 void WindowsConsole::printNewLine() {
-  const SMALL_RECT area = window();
-  put(area, '\r');
-  put(area, '\n');
-  showCursor();
+  printText("\r\n");
 }
 
 void WindowsConsole::locate(int16_t row, int16_t column) {
-  row_ = row;
-  column_ = column;
+  followWindow();
+  teletype_.locate(row, column);
   showCursor();
 }
 
 void WindowsConsole::clearToLineEnd() {
-  const SMALL_RECT area = window();
-  if (isOnWindow(area, row_, column_)) blank(area, row_, column_);
+  followWindow();
+  if (teletype_.cursorOnScreen()) blank(teletype_.row(), teletype_.column());
   showCursor();
 }
 
 void WindowsConsole::clearScreen() {
-  const SMALL_RECT area = window();
+  followWindow();
   // From the last row up: Wine's console on a terminal takes the terminal's
   // cursor to stand at its window's top left, wherever it is, and reaches
   // that corner by a relative move unless an absolute one came first; row 0
   // cleared first would be cleared on the cursor's row and left as it was.
-  for (int row = area.Bottom - area.Top; row >= 0; --row) blank(area, row, 0);
-  row_ = 0;
-  column_ = 0;
+  for (int row = window_.Bottom - window_.Top; row >= 0; --row) blank(row, 0);
+  teletype_.locate(0, 0);
   showCursor();
 }
 
 void WindowsConsole::setCursorVisible(bool visible) {
+  followWindow();
   cursorWanted_ = visible;
   showCursor();
 }
 
 void WindowsConsole::handCursorOver() {
+  followWindow();
   showCursor();
 }
 
 void WindowsConsole::adoptCursorAfterChild() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (GetConsoleScreenBufferInfo(output_, &info)) {
-    row_ = static_cast<int16_t>(info.dwCursorPosition.Y - info.srWindow.Top);
-    column_ = static_cast<int16_t>(info.dwCursorPosition.X - info.srWindow.Left);
+    teletype_.locate(static_cast<int16_t>(info.dwCursorPosition.Y - info.srWindow.Top),
+                     static_cast<int16_t>(info.dwCursorPosition.X - info.srWindow.Left));
   }
   // The child may have shown or shaped the cursor its own way.
   CONSOLE_CURSOR_INFO shape = cursorShape_;
   shape.bVisible = cursorShown_ ? TRUE : FALSE;
   SetConsoleCursorInfo(output_, &shape);
+  followWindow();
   showCursor();
 }
 

@@ -1,10 +1,8 @@
 // The PC's text console over the Win32 console API, on the visible window of
 // the console's screen buffer: the rows above it (the scroll-back) are never
 // written, and scrolling at the window's last row scrolls the window alone.
-// The console keeps its own cursor, moved by the PC's rules (a character in
-// the last column goes on to the next row at once, BS erases nothing, output
-// at a cursor off the window changes nothing visible), and shows it in the
-// console wherever it stands on the window.
+// The decoy's cursor is the teletype's (pc/teletype.h), moved by the PC's
+// rules; the console shows it wherever it stands on the window.
 #pragma once
 
 #include <stdint.h>
@@ -13,12 +11,13 @@
 #include <deque>
 
 #include "pc/mouse_tracker.h"
+#include "pc/teletype.h"
 #include "platform/windows/console_input.h"
 #include "shell/console.h"
 
 namespace zudu {
 
-class WindowsConsole final : public Console {
+class WindowsConsole final : public Console, private TeletypeScreen {
  public:
   // input and output are the console's input buffer and screen buffer.
   WindowsConsole(HANDLE input, HANDLE output);
@@ -40,8 +39,8 @@ class WindowsConsole final : public Console {
   void printText(const Text& text) override;
   void printNewLine() override;
   void locate(int16_t row, int16_t column) override;
-  int16_t cursorRow() override { return row_; }
-  int16_t cursorColumn() override { return column_; }
+  int16_t cursorRow() override { return teletype_.row(); }
+  int16_t cursorColumn() override { return teletype_.column(); }
   void clearToLineEnd() override;
   void clearScreen() override;
   void setCursorVisible(bool visible) override;
@@ -61,12 +60,15 @@ class WindowsConsole final : public Console {
  private:
   // The visible window as it is now.
   SMALL_RECT window();
-  bool isOnWindow(const SMALL_RECT& area, int row, int column) const;
-  void put(const SMALL_RECT& area, uint8_t character);
-  void scrollWindowUp(const SMALL_RECT& area);
-  void blank(const SMALL_RECT& area, int row, int fromColumn);
-  // Ends an operation: the console's cursor where the decoy's is, hidden
-  // while that is off the window.
+  // The window as it is now, which the teletype then writes on.
+  void followWindow();
+  void blank(int row, int fromColumn);
+  // The teletype's screen: cells, the scroll and the cursor on window_.
+  void putCell(int16_t row, int16_t column, uint8_t character) override;
+  void scrollUp() override;
+  void moveCursor(int16_t row, int16_t column) override;
+  // The console's cursor where the decoy's is, hidden while that is off the
+  // window.
   void showCursor();
 
   // Reads the input events waiting: only as many as the keyboard buffer
@@ -88,9 +90,9 @@ class WindowsConsole final : public Console {
   bool cursorShown_ = true;
 
   // The decoy's cursor on the window; it may stand off it (the blanker parks
-  // it below the last row).
-  int16_t row_ = 0;
-  int16_t column_ = 0;
+  // it below the last row). window_ is the window an operation writes on.
+  Teletype teletype_{screenRows, screenColumns};
+  SMALL_RECT window_ = {0, 0, screenColumns - 1, screenRows - 1};
 
   std::deque<Key> keys_;
 

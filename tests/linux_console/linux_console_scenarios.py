@@ -1,0 +1,488 @@
+#!/usr/bin/env python3
+"""zudu end to end on the Linux console: Debian's own kernel booted under
+QEMU into its VGA text console, zudu started from a login shell on tty1 as a
+person at the PC would start it, typed at through the emulated keyboard, its
+screen read from the VGA's text buffer and its tone recorded from the PC
+speaker.
+
+A group of scenarios runs on one machine, one after the other on tty1: each
+clears the screen with the shell's `clear`, types its command line and its
+keys, and compares whole screens, the cursor, the tones and zudu's exit
+status. Before each burst of keys the script waits until zudu sleeps in its
+wait for input (asked through the machine's control shell): keys typed
+before would be discarded as typed ahead. A scenario that fails costs the
+machine: the rest of the group runs on a fresh one.
+
+    linux_console_scenarios.py --list
+    linux_console_scenarios.py --run GROUP --zudu build/zudu --probe console_blanked
+                               [--only NAME ...]
+"""
+
+import argparse
+import os
+import sys
+import time
+
+# The modules imported from the source tree leave no bytecode in it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import linux_pc  # noqa: E402
+from linux_pc import COLUMNS, ROWS, SHELL_PROMPT, Failure, LinuxPc, keys_of, sound  # noqa: E402
+
+SKIPPED = 77
+BOOT_S = 60
+STEP_S = 15
+# A lone Esc, and nothing changing, are told apart from a slow machine by
+# the screen staying as it is for this long.
+QUIET_S = 0.5
+# The kernel's own blanking, where a group has it: seconds without a key.
+BLANK_AFTER_S = 2
+
+PROMPT = "C:\\GAMES>"
+# The line stops two columns short of the right edge.
+ROOM = COLUMNS - 2 - len(PROMPT)
+
+# The full-line tone: 875 Hz within 2%, two ticks of the PC's clock asked
+# (109.9 ms), which the kernel plays to its next 4 ms tick and QEMU's
+# recording gives within a few ms either way (112 to 116 ms measured); one
+# tick at the least.
+TONE_HZ = (875 * 0.98, 875 * 1.02)
+TONE_S = (0.050, 0.125)
+
+ENTER = [["ret"]]
+ESC = [["esc"]]
+BACKSPACE = [["backspace"]]
+
+
+def line(text):
+    return keys_of(text) + ENTER
+
+
+LISTING = [" Volume in drive C has no label", " Volume Serial Number is 1A91-657D",
+           " Directory of " + PROMPT, "File not found"]
+ANSWERS = [
+    ("dir", LISTING),
+    ("cd x", ["Invalid directory"]),
+    ("a:", ["Invalid drive specification"]),
+    ("format c:", ["Bad command or file name"]),
+]
+
+# The Linux console's own keys, each one key the line editor ignores: its
+# function keys (F1 to F5 are ESC [ [ A to E), the cursor block, Alt with a
+# letter (ESC and the letter) and the keypad with NumLock off (the cursor
+# keys again, and ESC [ G for its 5).
+IGNORED_KEYS = (
+    [("F%d" % n, [["f%d" % n]]) for n in range(1, 13)] +
+    [(name, [[name]]) for name in ("up", "down", "left", "right", "home", "end", "insert",
+                                   "delete", "pgup", "pgdn")] +
+    [("Alt-x", [["alt", "x"]]), ("Alt-q", [["alt", "q"]])] +
+    [("keypad %s" % key, [["kp_" + key]]) for key in "0123456789"] +
+    [("keypad .", [["kp_decimal"]])])
+
+# Keys that type a character on a PC, as the console's default keymap has
+# them: the keypad's digits with NumLock on and its operators, and AltGr
+# with a key that has a character for it.
+TYPING_KEYS = (
+    [("keypad " + key, [["kp_" + key]], key) for key in "0123456789"] +
+    [("keypad /", [["kp_divide"]], "/"), ("keypad *", [["kp_multiply"]], "*"),
+     ("keypad -", [["kp_subtract"]], "-"), ("keypad +", [["kp_add"]], "+"),
+     ("keypad .", [["kp_decimal"]], "."),
+     ("AltGr-2", [["alt_r", "2"]], "@"), ("AltGr-8", [["alt_r", "8"]], "["),
+     ("AltGr-9", [["alt_r", "9"]], "]"), ("AltGr-minus", [["alt_r", "minus"]], "\\")])
+
+
+def expected_screen(rows):
+    return [row.ljust(COLUMNS) for row in rows] + [" " * COLUMNS] * (ROWS - len(rows))
+
+
+def differences(got, rows):
+    expected = expected_screen(rows)
+    return ["row %2d: got      |%s|\n        expected |%s|" % (r, got[r].rstrip(),
+                                                              expected[r].rstrip())
+            for r in range(ROWS) if got[r] != expected[r]]
+
+
+class Console:
+    """tty1 of one machine, as the scenarios type at it and read it."""
+
+    def __init__(self, pc, blanking):
+        self.pc = pc
+        self.blanking = blanking
+        self.tones = []
+
+    def deadline(self, seconds=STEP_S):
+        return time.monotonic() + seconds
+
+    # The shell and zudu.
+
+    def fresh(self):
+        """The shell's prompt alone on row 0 of a cleared screen."""
+        self.pc.press(*line("clear"))
+        self.screen([SHELL_PROMPT], (0, len(SHELL_PROMPT)), "a cleared screen")
+
+    def start(self, command="zudu", rows=(PROMPT,)):
+        """Types `command` at the shell's prompt on row 0; zudu's first
+        prompt replaces the command row."""
+        self.pc.check("rm -f /run/zudu.pid /run/zudu.status", self.deadline())
+        self.pc.press(*line(command))
+        self.screen(list(rows), (len(rows) - 1, len(rows[-1])), "zudu's first prompt")
+
+    def asleep(self):
+        """Waits until zudu sleeps in its wait for input."""
+        deadline = self.deadline()
+        while not self.pc.succeeds("zudu_sleeps", deadline):
+            if time.monotonic() > deadline:
+                raise Failure("zudu never waited for input:\n" + self.pc.screen().shown())
+            time.sleep(linux_pc.POLL_S)
+
+    def keys(self, presses):
+        self.asleep()
+        self.pc.press(*presses)
+
+    def status(self):
+        """zudu's exit status, once it has ended."""
+        deadline = self.deadline()
+        while True:
+            output, found = self.pc.run("zudu_status", deadline)
+            if found == 0:
+                return int(output.split()[1])
+            if time.monotonic() > deadline:
+                raise Failure("zudu did not end:\n" + self.pc.screen().shown())
+            time.sleep(linux_pc.POLL_S)
+
+    def ended(self, status=0):
+        got = self.status()
+        if got != status:
+            raise Failure("exit status %d, expected %d" % (got, status))
+
+    # The screen.
+
+    def kernel_blanked(self):
+        return self.pc.succeeds("console-blanked", self.deadline())
+
+    def screen(self, rows, cursor, what):
+        """Waits for the whole screen to be `rows` from row 0 (the rest
+        blank), with the cursor at `cursor` and shown, or for a blank screen
+        without a cursor when `cursor` is None. Where the kernel blanks the
+        console by itself, it hides the cursor: Shift, which sends the
+        program nothing, wakes it."""
+        def matches(screen):
+            if screen.stripped() != [row.rstrip() for row in expected_screen(rows)]:
+                return False
+            if cursor is None:
+                return screen.cursor_hidden
+            if screen.cursor_hidden and self.blanking and self.kernel_blanked():
+                self.pc.press(["shift"])
+                return False
+            return screen.cursor == cursor and not screen.cursor_hidden
+        try:
+            screen = self.pc.wait(matches, what, self.deadline())
+        except Failure as failure:
+            got = self.pc.screen()
+            raise Failure("%s\n%s\ncursor at %s, expected %s" % (
+                failure, "\n".join(differences(got.rows, rows)), got.cursor,
+                cursor or "hidden")) from None
+        if screen.attributes != {0x07}:
+            raise Failure("attributes other than 07h on %s: %s" % (what,
+                                                                 sorted(screen.attributes)))
+        return screen
+
+    def kernel_blanks(self, what):
+        """Waits, the kernel's blanking time and a deadline, for the kernel
+        to blank its console."""
+        deadline = self.deadline(BLANK_AFTER_S + STEP_S)
+        while not self.kernel_blanked():
+            if time.monotonic() > deadline:
+                raise Failure("the kernel did not blank its console %s" % what)
+            time.sleep(0.1)
+
+    def stays(self, what):
+        """The screen and the cursor do not change for a while."""
+        before = self.pc.screen()
+        deadline = time.monotonic() + QUIET_S
+        while time.monotonic() < deadline:
+            now = self.pc.screen()
+            if (now.rows, now.cursor, now.cursor_hidden) != (before.rows, before.cursor,
+                                                               before.cursor_hidden):
+                raise Failure("%s changed the screen:\n%s" % (what, now.shown()))
+            time.sleep(0.05)
+
+    # The speaker.
+
+    def recorded(self, action, what):
+        """What the speaker plays for `action()`, recorded until it falls
+        silent: QEMU's recording grows while the speaker sounds, only then."""
+        recording = self.pc.start_recording()
+        try:
+            action()
+            deadline = self.deadline()
+            size = os.path.getsize(recording)
+            while os.path.getsize(recording) == size:
+                if time.monotonic() > deadline:
+                    raise Failure("no tone for %s" % what)
+                time.sleep(0.01)
+            # Over once the recording has stopped growing for longer than a
+            # tone lasts.
+            while True:
+                size = os.path.getsize(recording)
+                time.sleep(0.2)
+                if os.path.getsize(recording) == size:
+                    break
+                if time.monotonic() > deadline:
+                    raise Failure("the speaker never fell silent after %s" % what)
+        finally:
+            self.pc.stop_recording()
+        found = sound(recording)
+        if found is None:
+            raise Failure("a silent recording for %s" % what)
+        return found
+
+    def warm_up(self):
+        """QEMU draws out the first tone a machine plays by some 20 ms: the
+        console's own bell plays it before the scenarios."""
+        self.recorded(lambda: self.pc.check("printf '\\a' > /dev/tty1", self.deadline()),
+                      "the console's bell")
+
+    def tone(self, presses, what):
+        """Types `presses` and checks that the speaker plays one full-line
+        tone for them."""
+        self.asleep()
+        frequency, length = self.recorded(lambda: self.pc.press(*presses), what)
+        self.tones.append("%.0f Hz %.0f ms" % (frequency, length * 1000))
+        if not (TONE_HZ[0] <= frequency <= TONE_HZ[1] and TONE_S[0] <= length <= TONE_S[1]):
+            raise Failure("for %s, a tone of %.0f Hz for %.0f ms, expected %.0f to %.0f Hz for "
+                          "%.0f to %.0f ms" % (what, frequency, length * 1000, TONE_HZ[0],
+                                               TONE_HZ[1], TONE_S[0] * 1000, TONE_S[1] * 1000))
+
+    def silent(self, presses, what):
+        """Types `presses` and checks that the speaker stays silent while
+        zudu takes them."""
+        self.asleep()
+        recording = self.pc.start_recording()
+        self.pc.press(*presses)
+        self.stays(what)
+        self.pc.stop_recording()
+        found = sound(recording)
+        if found is not None:
+            raise Failure("the speaker sounded for %s: %.0f Hz for %.0f ms"
+                          % (what, found[0], found[1] * 1000))
+
+
+# The scenarios of the console group.
+
+def startup_and_the_exit_code(console):
+    """zudu's first prompt replaces the command row; an empty line gives the
+    next prompt below; the exit code erases that row and the shell's own
+    prompt comes back on it."""
+    console.fresh()
+    console.start()
+    console.keys(ENTER)
+    console.screen([PROMPT, PROMPT], (1, len(PROMPT)), "the prompt below")
+    console.keys(line("####"))
+    console.ended(0)
+    console.screen([PROMPT, SHELL_PROMPT], (1, len(SHELL_PROMPT)), "the shell's prompt")
+
+
+def the_answers(console):
+    console.fresh()
+    console.start()
+    rows = [PROMPT]
+    for typed, answer in ANSWERS:
+        console.keys(line(typed))
+        rows = rows[:-1] + [PROMPT + typed] + answer + ["", PROMPT]
+        console.screen(rows, (len(rows) - 1, len(PROMPT)), "the answer to %r" % typed)
+    console.keys(line("####"))
+    console.ended(0)
+
+
+def the_full_line_sounds_the_speaker(console):
+    """The line holds ROOM characters; one more only sounds the tone, from
+    the PC speaker, and the line stays as it is; Backspace and Enter still
+    work."""
+    console.fresh()
+    console.start()
+    console.keys(keys_of("a" * ROOM))
+    full = [PROMPT + "a" * ROOM]
+    console.screen(full, (0, COLUMNS - 2), "a full line")
+    console.tone(keys_of("b"), "a key on the full line")
+    console.screen(full, (0, COLUMNS - 2), "the full line after the tone")
+    console.keys(BACKSPACE + keys_of("c"))
+    full = [PROMPT + "a" * (ROOM - 1) + "c"]
+    console.screen(full, (0, COLUMNS - 2), "the line full again")
+    console.tone(keys_of("d"), "a key on the line full again")
+    console.keys(ENTER)
+    console.screen(full + ["Bad command or file name", "", PROMPT], (3, len(PROMPT)),
+                   "the answer to the full line")
+    console.keys(line("####"))
+    console.ended(0)
+
+
+def the_exit_code_from_the_environment(console):
+    console.fresh()
+    console.start("ZUDU_EXIT_CODE=Zu1! zudu")
+    console.keys(line("####"))
+    console.screen([PROMPT + "####", "Bad command or file name", "", PROMPT], (3, len(PROMPT)),
+                   "the default code refused")
+    console.keys(line("Zu1!   "))
+    console.ended(0)
+
+
+def the_consoles_own_keys_are_ignored(console):
+    """Each of the console's own keys, typed between two letters, leaves
+    only the letters on the line; on a full line each one sounds the tone
+    once and changes nothing."""
+    console.fresh()
+    console.start()
+    letters = "abcdefghijklmnopqrstuvwxyz" * 2
+    typed = ""
+    for number, (name, presses) in enumerate(IGNORED_KEYS):
+        typed += letters[number]
+        console.keys(presses + keys_of(letters[number]))
+        console.screen([PROMPT + typed], (0, len(PROMPT) + len(typed)),
+                       "the letter typed after %s" % name)
+    console.keys(keys_of("z" * (ROOM - len(typed))))
+    full = [PROMPT + typed + "z" * (ROOM - len(typed))]
+    console.screen(full, (0, COLUMNS - 2), "a full line")
+    for name, presses in IGNORED_KEYS:
+        console.tone(presses, "%s on a full line" % name)
+        console.screen(full, (0, COLUMNS - 2), "the full line after %s" % name)
+    console.keys(ENTER)
+    console.keys(line("####"))
+    console.ended(0)
+
+
+def keys_that_type_a_character(console):
+    """The keypad with NumLock on, its operators and its Enter, and AltGr
+    with a key of the keymap type as on a PC."""
+    console.fresh()
+    console.start()
+    console.pc.press(["num_lock"])
+    typed = ""
+    try:
+        for name, presses, character in TYPING_KEYS:
+            typed += character
+            console.keys(presses)
+            console.screen([PROMPT + typed], (0, len(PROMPT) + len(typed)), name)
+        console.keys([["kp_enter"]])
+        console.screen([PROMPT + typed, "Bad command or file name", "", PROMPT],
+                       (3, len(PROMPT)), "keypad Enter ending the line")
+    finally:
+        console.pc.press(["num_lock"])
+    console.keys(line("####"))
+    console.ended(0)
+
+
+def esc_blanks_and_a_key_wakes(console):
+    """Esc in a half-typed line blanks all 2,000 cells and hides the cursor;
+    a key wakes it and is swallowed; the prompt comes back on row 1."""
+    console.fresh()
+    console.start()
+    console.keys(keys_of("half a line") + ESC)
+    console.screen([], None, "the blank screen")
+    console.stays("waiting on the blank screen")
+    console.keys(keys_of("x"))
+    console.screen(["", PROMPT], (1, len(PROMPT)), "the prompt on row 1 after waking")
+    console.keys(line("####"))
+    console.ended(0)
+
+
+def the_kernels_blanking_neither_wakes_nor_corrupts(console):
+    """The kernel blanks its console after its consoleblank seconds without
+    a key: over a half-typed line, and over the decoy's own blank screen.
+    Its blanking brings zudu no key, and when a key wakes it the screen is
+    as zudu left it; Shift wakes only the kernel's, a letter both."""
+    console.fresh()
+    console.start()
+    console.keys(keys_of("dir"))
+    console.screen([PROMPT + "dir"], (0, len(PROMPT) + 3), "the half-typed line")
+    console.kernel_blanks("over the half-typed line")
+    console.screen([PROMPT + "dir"], None, "the half-typed line blanked by the kernel")
+    console.pc.press(["shift"])
+    console.screen([PROMPT + "dir"], (0, len(PROMPT) + 3), "the line after the kernel's blanking")
+    console.keys(ESC)
+    console.screen([], None, "the decoy's blank screen")
+    console.kernel_blanks("over the decoy's blank screen")
+    console.stays("the kernel's blanking")
+    console.pc.press(["shift"])
+    console.stays("the end of the kernel's blanking")
+    console.kernel_blanks("again over the decoy's blank screen")
+    console.keys(keys_of("x"))
+    console.screen(["", PROMPT], (1, len(PROMPT)), "the prompt on row 1 after waking")
+    console.keys(line("####"))
+    console.ended(0)
+
+
+def groups():
+    console = [startup_and_the_exit_code, the_answers, the_full_line_sounds_the_speaker,
+               the_exit_code_from_the_environment, the_consoles_own_keys_are_ignored,
+               keys_that_type_a_character, esc_blanks_and_a_key_wakes]
+    # The kernel blanks the screen two seconds after the last key.
+    blanking = [the_kernels_blanking_neither_wakes_nor_corrupts]
+    return {"console": {"options": "", "scenarios": console},
+            "blanking": {"options": "consoleblank=%d" % BLANK_AFTER_S, "scenarios": blanking}}
+
+
+def run_group(name, zudu, probe, only=None):
+    group = groups()[name]
+    table = [s for s in group["scenarios"] if not only or s.__name__ in only]
+    image, version = linux_pc.kernel()
+    failed = []
+    remaining = table
+    started = time.monotonic()
+    machines = 0
+    tones = []
+    boots = []
+    while remaining:
+        machines += 1
+        booted = time.monotonic()
+        with LinuxPc(zudu, image, version, name, extra={"/bin/console-blanked": probe},
+                     options=group["options"]) as pc:
+            boots.append(time.monotonic() - booted)
+            console = Console(pc, "consoleblank" in group["options"])
+            console.warm_up()
+            done = 0
+            for index, scenario in enumerate(remaining):
+                done = index + 1
+                try:
+                    scenario(console)
+                    print("ok   %s" % scenario.__name__)
+                except Failure as failure:
+                    print("FAIL %s: %s" % (scenario.__name__, failure))
+                    failed.append(scenario.__name__)
+                    break
+                finally:
+                    tones += console.tones
+                    console.tones = []
+                    sys.stdout.flush()
+            remaining = remaining[done:]
+    if tones:
+        print("tones measured: " + ", ".join(tones))
+    print("%d scenarios on %d machine%s (boot %s s, %s) in %.1f s; %d failed%s"
+          % (len(table), machines, "" if machines == 1 else "s",
+             ", ".join("%.1f" % b for b in boots), linux_pc.accelerator(),
+             time.monotonic() - started, len(failed),
+             (": " + ", ".join(failed)) if failed else ""))
+    return 1 if failed else 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--run")
+    parser.add_argument("--zudu")
+    parser.add_argument("--probe", help="console_blanked, built static")
+    parser.add_argument("--only", nargs="*", help="these scenarios of the group")
+    args = parser.parse_args()
+    if args.list:
+        print(";".join(groups()))
+        return 0
+    missing = linux_pc.missing_packages()
+    if missing:
+        print("skipped: install %s to boot the Linux console" % " ".join(missing))
+        return SKIPPED
+    return run_group(args.run, os.path.abspath(args.zudu), os.path.abspath(args.probe), args.only)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
