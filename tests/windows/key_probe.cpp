@@ -1,7 +1,7 @@
-// key_probe.exe FILE: takes the console's input as zudu.exe does and writes
-// to FILE the character code of every key it reads, one a line, up to and
-// with Enter. The Wine suite runs it in Wine's console window, whose keys no
-// Unix terminal turns into signals first.
+// key_probe.exe FILE: takes the console's input as zudu.exe does, writes
+// "ready" to FILE once its console window has the keyboard, then the
+// character code of every key it reads, one a line, up to and with Enter. The Wine suite runs it in
+// Wine's console window, whose keys no Unix terminal turns into signals first.
 #include <stdio.h>
 #include <windows.h>
 
@@ -16,6 +16,11 @@ int main(int argumentCount, char** arguments) {
   console.start();
   FILE* out = fopen(arguments[1], "w");
   if (out == nullptr) return 2;
+  // Keys reach the console only once its window is the foreground one,
+  // which Wine makes it some time after the window shows.
+  while (GetForegroundWindow() != GetConsoleWindow()) Sleep(10);
+  fprintf(out, "ready\n");
+  fflush(out);
   for (;;) {
     const zudu::Key key = console.pollKey();
     if (key.isEmpty()) {
@@ -23,6 +28,7 @@ int main(int argumentCount, char** arguments) {
       continue;
     }
     fprintf(out, "%u\n", key.code());
+    fflush(out);
     if (key.code() == 13) break;
   }
   fclose(out);

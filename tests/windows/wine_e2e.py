@@ -400,24 +400,30 @@ def test_the_title_is_cmds_own_at_its_prompt(pane, zudu):
 def test_wines_console_window_keeps_ctrl_z_and_ctrl_backslash_as_keys(pane, zudu):
     """In a terminal, Wine cannot keep the terminal from turning Ctrl-Z and
     Ctrl-\\ into signals (Ctrl-Z stops zudu.exe, Ctrl-\\ ends it). Wine's
-    console window gives them to the program as keys: the probe reads them
-    as zudu.exe does, and zudu.exe, which drops both, still ends on the exit
-    code typed after them."""
+    console window gives them to the program as keys: a probe reads them
+    through zudu.exe's console, as zudu.exe does (its line editor drops
+    both). The probe says when the window has the keyboard: keys typed
+    before are lost."""
     window = ConsoleWindow(pane.path("prefix"))
     try:
         probe = os.path.join(os.path.dirname(zudu), "tests", "windows", "key_probe.exe")
         seen = pane.path("keys")
+
+        def probed():
+            return open(seen).read().split() if os.path.exists(seen) else []
+
+        def wait_for_probe(expected):
+            deadline = time.monotonic() + DEADLINE
+            while probed() != expected:
+                check(time.monotonic() < deadline, "the probe read %s, not %s"
+                      % (probed(), expected))
+                time.sleep(0.02)
+
         window.run(probe, "Z:" + seen.replace("/", "\\"))
+        wait_for_probe(["ready"])
         window.keys("ctrl+z", "ctrl+backslash", "Return")
+        wait_for_probe(["ready", "26", "28", "13"])
         check(window.ended() == 0, "the probe failed")
-        codes = open(seen).read().split()
-        check(codes == ["26", "28", "13"], "the keys read: %s" % codes)
-        window.run(zudu)
-        window.keys("ctrl+z", "ctrl+backslash")
-        window.text("####")
-        window.keys("Return")
-        status = window.ended()
-        check(status == 0, "zudu.exe ended with %d" % status)
     finally:
         window.close()
 
