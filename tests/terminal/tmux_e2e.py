@@ -13,6 +13,7 @@ past the discard of keys typed ahead.
 
 import argparse
 import os
+import re
 import select
 import shlex
 import shutil
@@ -51,7 +52,7 @@ class Pane(tmux_pane.Pane):
         shell = ('exec env -i PATH=/usr/bin:/bin TERM=screen HOME="$0" PS1="\\$ " TMUX="$TMUX" '
                  + " ".join(map(shlex.quote, inside)) + ' bash --norc --noprofile')
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y", str(rows),
-                  "sh", "-c", shell, self.dir)
+                  "-c", "/", "sh", "-c", shell, self.dir)
         # A lone Esc must reach zudu at once, not after tmux's own wait.
         self.tmux("set-option", "-s", "escape-time", "0")
         # Each bell the pane rings, one line in the log.
@@ -209,10 +210,14 @@ class ScreenPane(Pane):
     """GNU screen in a tmux pane, the shell in screen's window. screen's
     server is stopped by its pid."""
 
-    def __init__(self, zudu, columns=COLUMNS, rows=ROWS):
+    def __init__(self, zudu, columns=COLUMNS, rows=ROWS, lock=False):
         self.session = "zudu-e2e-%d-%x" % (os.getpid(), id(self))
+        # screen's lockscreen runs LOCKPRG, taken from the environment screen
+        # was started with.
+        lock_program = ("LOCKPRG=%s " % shlex.quote(os.path.abspath(zudu))) if lock else ""
         super().__init__(zudu, columns, rows,
-                         inside=("sh", "-c", 'SCREENDIR="$HOME/screens" exec screen -S "$0" "$@"',
+                         inside=("sh", "-c", lock_program +
+                                 'SCREENDIR="$HOME/screens" exec screen -S "$0" "$@"',
                                  self.session))
 
     def prepare(self):
@@ -1007,6 +1012,301 @@ def test_a_lost_terminal_ends_zudu(zudu):
         process.kill()
         raise Failure("zudu did not end when its terminal went away")
     check(status == 1, "status %d after the terminal went away" % status)
+
+
+# The locks of tmux and GNU screen: zudu as the program each runs on a
+# locked client's own terminal, outside itself.
+
+class InnerTmux:
+    """A tmux server of its own socket whose client runs in the outer pane,
+    locked by zudu; its session's shell shows a few lines of its own."""
+
+    def __init__(self, pane):
+        self.pane = pane
+        self.socket = "zudu-e2e-inner-%d-%s" % (os.getpid(), os.path.basename(pane.dir))
+        conf = os.path.join(pane.dir, "inner.conf")
+        with open(conf, "w") as rc:
+            # No status line (its clock would change the screen), Esc passed
+            # on at once; the lock by zudu.
+            rc.write("set -g status off\nset -sg escape-time 0\n"
+                     "set -g default-command \"PS1='$ ' exec bash --norc --noprofile\"\n"
+                     "set -g lock-command %s\n" % shlex.quote(pane.zudu))
+        # Not nested as far as tmux can tell: the client must not see the
+        # outer server's TMUX.
+        pane.type_line("env -u TMUX tmux -L %s -f %s new-session" % (self.socket, conf))
+        pane.wait_for(lambda s: s[0].startswith("$") and not any(s[1:]),
+                      "the inner session's shell")
+        self.tmux("send-keys", "-t", "0", "echo the session; echo as it was", "Enter")
+        self.session = pane.wait_for(lambda s: s[:3] == ["$ echo the session; echo as it was",
+                                                         "the session", "as it was"],
+                                     "the inner session's lines")
+
+    def tmux(self, *arguments):
+        return subprocess.run(["tmux", "-L", self.socket] + list(arguments), capture_output=True,
+                              text=True).stdout
+
+    def close(self):
+        self.tmux("kill-server")
+
+
+def locked_by_the_decoy(pane, what):
+    """tmux and screen put the client's terminal on a cleared screen: the
+    prompt stands on row 0."""
+    pane.wait_for(lambda s: s[0] == PROMPT and not any(s[1:]), what)
+    pane.wait_for_cursor(0, len(PROMPT))
+
+
+def decoy_environment(pane):
+    """The environment of the zudu running in the pane."""
+    deadline = time.monotonic() + DEADLINE
+    while not zudu_process.decoy_at_home(pane.dir):
+        check(time.monotonic() < deadline, "no zudu runs for the lock")
+        time.sleep(0.02)
+    return zudu_process.environment(zudu_process.decoy_at_home(pane.dir))
+
+
+def the_decoy_behaves_under_a_lock(pane):
+    """What issue-8 style sessions need, on the client's own terminal: a click
+    before Esc does not wake the blank screen, a key does; the answers."""
+    pane.mouse(10, 0, button=0)
+    pane.mouse(10, 0, button=0, release=True)
+    pane.type_line("dir")
+    pane.wait_for_rows([PROMPT + "dir", " Volume in drive C has no label"], "the answer to dir")
+    prompt_ready(pane, 6)
+    pane.keys("Escape")
+    blank = blanked(pane)
+    pane.stays(blank, "the click made before Esc")
+    pane.text("x")
+    woken(pane, "a key")
+
+
+def test_the_tmux_lock(pane):
+    inner = InnerTmux(pane)
+    try:
+        inner.tmux("lock-client")
+        locked_by_the_decoy(pane, "the decoy on the locked client")
+        environment = decoy_environment(pane)
+        check(not any(entry.startswith("TMUX=") for entry in environment),
+              "zudu runs inside tmux under the lock")
+        check("TERM=screen" in environment, "zudu has not the outer terminal's TERM")
+        the_decoy_behaves_under_a_lock(pane)
+        pane.type_line("####")
+        pane.wait_for(lambda s: s == inner.session, "the session exactly as before")
+    finally:
+        inner.close()
+
+
+def test_the_tmux_lock_after_a_time_ignores_the_sessions_output(pane):
+    inner = InnerTmux(pane)
+    try:
+        # tmux counts the time from the client's last key.
+        inner.tmux("set", "-g", "lock-after-time", "1")
+        pane.keys("C-l")
+        locked_by_the_decoy(pane, "the decoy after a second without a key")
+        # The session's output waits for the end of the lock, and the lock
+        # must not come back at once after it.
+        inner.tmux("set", "-g", "lock-after-time", "0")
+        inner.tmux("send-keys", "-t", "0", "echo while locked", "Enter")
+        deadline = time.monotonic() + DEADLINE
+        while "while locked" not in inner.tmux("capture-pane", "-p", "-t", "0"):
+            check(time.monotonic() < deadline, "the session never printed")
+            time.sleep(0.02)
+        pane.stays([PROMPT] + [""] * (ROWS - 1), "the session's output")
+        pane.type_line("####")
+        pane.wait_for(lambda s: s[0] == "$ echo while locked" and s[1] == "while locked",
+                      "the session with what it printed meanwhile")
+    finally:
+        inner.close()
+
+
+def test_the_gnu_screen_lock(zudu):
+    in_a_pane(ScreenPane(zudu, lock=True), locked_screen)
+
+
+def locked_screen(pane):
+    pane.type_line("echo the session; echo as it was")
+    session = pane.wait_for(lambda s: s[:4] == ["$ echo the session; echo as it was",
+                                                "the session", "as it was", "$"],
+                            "the session's lines")
+    subprocess.run(["screen", "-S", pane.session, "-X", "lockscreen"],
+                   env=dict(os.environ, SCREENDIR=pane.screen_dir), check=True)
+    locked_by_the_decoy(pane, "the decoy on screen's lock")
+    the_decoy_behaves_under_a_lock(pane)
+    pane.type_line("####")
+    pane.wait_for(lambda s: s == session, "the session exactly as before")
+
+
+# The owner's log.
+
+LOG_RECORD = re.compile(r"(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2}) (\S+) (.*)\n")
+
+
+def log_records(path, where):
+    """The records of the log at `path` as "event text", each checked for
+    its form and its WHERE; a line still being written is left out."""
+    try:
+        with open(path, "rb") as log:
+            lines = log.read().decode().splitlines(keepends=True)
+    except FileNotFoundError:
+        return []
+    records = []
+    for line in lines:
+        if not line.endswith("\n"):
+            break
+        match = LOG_RECORD.fullmatch(line)
+        check(match is not None, "not a record of the log: %r" % line)
+        check(match.group(7) == where, "a record by %s, not %s: %r" % (match.group(7), where, line))
+        records.append(match.group(8))
+    return records
+
+
+def wait_for_records(path, where, count):
+    deadline = time.monotonic() + DEADLINE
+    while len(log_records(path, where)) < count:
+        check(time.monotonic() < deadline, "the log holds only %r" % log_records(path, where))
+        time.sleep(0.02)
+    return log_records(path, where)
+
+
+def test_the_log_records_what_was_tried(pane):
+    log = os.path.join(pane.dir, "zudu.log")
+    pane.start(environment="ZUDU_LOG=" + log)
+    prompt_ready(pane, 0)
+    for line, row in (("dir  ", 6), ("", 7)):
+        pane.type_line(line)
+        prompt_ready(pane, row)
+    pane.keys("Escape")
+    blanked(pane)
+    pane.text("x")
+    woken(pane, "a key")
+    pane.type_line("###")
+    pane.wait_for(lambda s: "Bad command or file name" in s, "the answer to a wrong code")
+    pane.type_line("####")
+    pane.ended(0)
+    check(log_records(log, pane.tty()) ==
+          ["start C:\\>", "typed dir", "typed", "blank", "wake", "typed ###", "end code"],
+          "the log: %r" % log_records(log, pane.tty()))
+    mode = os.stat(log).st_mode & 0o777
+    check(mode == 0o600, "the log was made with mode %o" % mode)
+
+
+def test_the_log_records_how_a_decoy_ended(pane):
+    # SIGKILL leaves its record to the guard.
+    for number, status, end in ((signal.SIGINT, 0, "end break"),
+                                (signal.SIGTERM, 128 + signal.SIGTERM, "end signal SIGTERM"),
+                                (signal.SIGHUP, 128 + signal.SIGHUP, "end signal SIGHUP"),
+                                (signal.SIGSEGV, 128 + signal.SIGSEGV, "end signal SIGSEGV"),
+                                (signal.SIGKILL, 128 + signal.SIGKILL, "end killed")):
+        name = signal.Signals(number).name
+        log = os.path.join(pane.dir, "%s.log" % name)
+        pane.clear()
+        pane.start(environment="ZUDU_LOG=" + log)
+        prompt_ready(pane, 0)
+        os.kill(pane.pid(), number)
+        pane.ended_without_checking_modes(status)
+        records = wait_for_records(log, pane.tty(), 2)
+        check(records == ["start C:\\>", end], "after %s the log holds %r" % (name, records))
+        pane.keys("C-c")  # ends the wrapper's sleep
+        pane.wait_for(lambda s: any(row.startswith("$") for row in s), "the shell again")
+
+
+def test_a_log_that_cannot_be_written_is_said_after_the_end(pane):
+    pane.start(environment="ZUDU_LOG=/dev/full")
+    prompt_ready(pane, 0)
+    pane.type_line("dir")
+    pane.wait_for_rows([PROMPT + "dir", " Volume in drive C has no label"],
+                       "the decoy answering as ever")
+    pane.type_line("####")
+    pane.ended(3)
+    pane.wait_for(lambda s: "zudu: 3 log records could not be written to /dev/full: "
+                  "No space left on device" in s, "the line that says so")
+
+
+def test_two_decoys_share_one_log(zudu):
+    log = os.path.join(tempfile.mkdtemp(prefix="zudu-e2e-log-"), "shared.log")
+    panes = [Pane(zudu), Pane(zudu)]
+    try:
+        for pane in panes:
+            pane.start(environment="ZUDU_LOG=" + log)
+            prompt_ready(pane, 0)
+        for number in range(8):
+            for index, pane in enumerate(panes):
+                pane.type_line("line %d of decoy %d" % (number, index))
+        for pane in panes:
+            pane.type_line("####")
+            pane.ended(0)
+        with open(log) as shared:
+            lines = shared.read().splitlines(keepends=True)
+        check(len(lines) == 2 * 10, "%d lines in the shared log" % len(lines))
+        for index, pane in enumerate(panes):
+            own = [line for line in lines if LOG_RECORD.fullmatch(line) and
+                   LOG_RECORD.fullmatch(line).group(7) == pane.tty()]
+            check([LOG_RECORD.fullmatch(line).group(8) for line in own] ==
+                  ["start C:\\>"] + ["typed line %d of decoy %d" % (n, index) for n in range(8)] +
+                  ["end code"], "decoy %d's lines: %r" % (index, own))
+    finally:
+        for pane in panes:
+            pane.close()
+        shutil.rmtree(os.path.dirname(log), ignore_errors=True)
+
+
+def zudu_on_a_bare_terminal(zudu, environment):
+    """zudu on a pseudo-terminal that no tmux draws, its standard error a
+    pipe: (process, master)."""
+    master, slave = os.openpty()
+    process = subprocess.Popen([zudu], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+                               start_new_session=True, cwd="/",
+                               env=dict(os.environ, TERM="xterm", **environment))
+    os.close(slave)
+    return process, master
+
+
+def test_a_log_that_cannot_be_opened_is_refused(zudu):
+    scratch = tempfile.mkdtemp(prefix="zudu-e2e-log-")
+    try:
+        os.symlink(os.path.join(scratch, "elsewhere"), os.path.join(scratch, "link.log"))
+        for name, reason in (("", "Is a directory"),
+                             ("missing/zudu.log", "No such file or directory"),
+                             ("link.log", "Is a symbolic link")):
+            path = os.path.join(scratch, name)
+            process, master = zudu_on_a_bare_terminal(zudu, {"ZUDU_LOG": path})
+            try:
+                _, errors = process.communicate(timeout=DEADLINE)
+                os.set_blocking(master, False)
+                try:
+                    shown = os.read(master, 4096)
+                except (BlockingIOError, OSError):
+                    shown = b""
+            finally:
+                os.close(master)
+            check(process.returncode == 2, "%s: status %d" % (name, process.returncode))
+            check(errors.decode() == "zudu: cannot open the log %s: %s\n" % (path, reason),
+                  "%s: %r" % (name, errors))
+            check(shown == b"", "%s: the terminal was sent %r" % (name, shown))
+        check(not os.path.exists(os.path.join(scratch, "elsewhere")), "a file made through a link")
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def test_a_lost_terminal_is_logged(zudu):
+    log = os.path.join(tempfile.mkdtemp(prefix="zudu-e2e-log-"), "lost.log")
+    try:
+        process, master = zudu_on_a_bare_terminal(zudu, {"ZUDU_LOG": log})
+        where = None
+        output = read_until(master, b"\x1b[6n")
+        os.write(master, b"\x1b[1;1R")
+        read_until(master, PROMPT.encode(), output)
+        where = LOG_RECORD.fullmatch(open(log).readline()).group(7)
+        os.close(master)
+        try:
+            process.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            raise Failure("zudu did not end when its terminal went away")
+        records = log_records(log, where)
+        check(records == ["start C:\\>", "end terminal-lost"], "the log: %r" % records)
+    finally:
+        shutil.rmtree(os.path.dirname(log), ignore_errors=True)
 
 
 def main():
