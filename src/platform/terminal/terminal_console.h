@@ -41,6 +41,7 @@ class TerminalConsole final : public Console {
 
   int16_t rowCount() override { return static_cast<int16_t>(rows_); }
   int16_t columnCount() override { return static_cast<int16_t>(columns_); }
+  bool sizeChanged() override;
   void printText(const Text& text) override;
   void printNewLine() override;
   void locate(int16_t row, int16_t column) override;
@@ -129,6 +130,8 @@ class TerminalConsole final : public Console {
   // Any-motion tracking is on.
   bool mouseTracked_ = false;
   bool resizePending_ = false;
+  // A size change adopted and not yet told to the shell.
+  bool sizeChangeUntold_ = false;
   // The PC speaker can be played (KDMKTONE) only on a real virtual console.
   bool onVirtualConsole_ = false;
 
