@@ -12,23 +12,19 @@ constexpr uint8_t carriageReturn = 13;
 }  // namespace
 
 void Teletype::put(uint8_t character, TeletypeScreen& screen) {
-  if (!cursorOnScreen()) return;
-  switch (character) {
-    case bellCode:
-      return;
-    case backspace:
-      if (column_ > 0) --column_;
-      return;
-    case carriageReturn:
-      column_ = 0;
-      return;
-    case lineFeed:
-      break;
-    default:
-      screen.putCell(row_, column_, character);
-      if (++column_ < columns_) return;
-      column_ = 0;
-      break;
+  if (!cursorOnScreen() || character == bellCode) return;
+  if (character == backspace) {
+    if (column_ > 0) --column_;
+    return;
+  }
+  if (character == carriageReturn) {
+    column_ = 0;
+    return;
+  }
+  if (character != lineFeed) {
+    screen.putCell(row_, column_, character);
+    if (++column_ < columns_) return;
+    column_ = 0;
   }
   // One row down, or the screen up from the last row.
   if (row_ + 1 < rows_) {

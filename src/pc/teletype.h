@@ -53,7 +53,9 @@ class Teletype {
   int16_t row() const { return row_; }
   int16_t column() const { return column_; }
   bool cursorOnScreen() const {
-    return row_ >= 0 && row_ < rows_ && column_ >= 0 && column_ < columns_;
+    // A negative row or column is a large unsigned one: one test each.
+    return static_cast<uint16_t>(row_) < static_cast<uint16_t>(rows_) &&
+           static_cast<uint16_t>(column_) < static_cast<uint16_t>(columns_);
   }
   // Sets the cursor with no range test; the screen is not told (the console
   // moves its own cursor, or has seen it moved).

@@ -128,13 +128,17 @@ class Console:
         self.pc.press(*line(command))
         self.screen(list(rows), (len(rows) - 1, len(rows[-1])), "zudu's first prompt")
 
+    def until(self, command, what):
+        """Waits until `command` succeeds in the machine's control shell."""
+        deadline = self.deadline()
+        while not self.pc.succeeds(command, deadline):
+            if time.monotonic() > deadline:
+                raise Failure("timed out waiting for %s:\n%s" % (what, self.pc.screen().shown()))
+            time.sleep(linux_pc.POLL_S)
+
     def asleep(self):
         """Waits until zudu sleeps in its wait for input."""
-        deadline = self.deadline()
-        while not self.pc.succeeds("zudu_sleeps", deadline):
-            if time.monotonic() > deadline:
-                raise Failure("zudu never waited for input:\n" + self.pc.screen().shown())
-            time.sleep(linux_pc.POLL_S)
+        self.until("zudu_sleeps", "zudu to wait for input")
 
     def keys(self, presses):
         self.asleep()
@@ -198,14 +202,16 @@ class Console:
             time.sleep(0.1)
 
     def stays(self, what):
-        """The screen and the cursor do not change for a while."""
+        """The screen, its attributes and the cursor do not change for a
+        while: no pointer is drawn either (gpm's inverts a cell's colours)."""
         before = self.pc.screen()
         deadline = time.monotonic() + QUIET_S
         while time.monotonic() < deadline:
             now = self.pc.screen()
-            if (now.rows, now.cursor, now.cursor_hidden) != (before.rows, before.cursor,
-                                                               before.cursor_hidden):
-                raise Failure("%s changed the screen:\n%s" % (what, now.shown()))
+            if (now.rows, now.attributes, now.cursor, now.cursor_hidden) != (
+                    before.rows, before.attributes, before.cursor, before.cursor_hidden):
+                raise Failure("%s changed the screen (attributes %s):\n%s"
+                              % (what, sorted(now.attributes), now.shown()))
             time.sleep(0.05)
 
     # The speaker.
@@ -413,13 +419,109 @@ def the_kernels_blanking_neither_wakes_nor_corrupts(console):
     console.ended(0)
 
 
+# gpm turns the PS/2 mouse's counts into cells: 10 a column, 20 a row, as
+# long as no move is fast enough (over 25 counts) to be accelerated.
+COLUMN_COUNTS = 10
+ROW_COUNTS = 20
+
+
+def move(console, columns=0, rows=0):
+    """Moves the mouse by whole cells, one cell a move."""
+    for _ in range(abs(columns)):
+        console.pc.move_mouse(COLUMN_COUNTS if columns > 0 else -COLUMN_COUNTS, 0)
+    for _ in range(abs(rows)):
+        console.pc.move_mouse(0, ROW_COUNTS if rows > 0 else -ROW_COUNTS)
+
+
+def blank_and_wake_by(console, name, near, far):
+    """Esc at the prompt on row 1; `near()` must leave the blank screen
+    blank, with no pointer drawn on it, and `far()` wake it."""
+    console.keys(ESC)
+    console.screen([], None, "the blank screen (%s)" % name)
+    if near:
+        near()
+        console.stays("%s within the wake distance" % name)
+    far()
+    console.screen(["", PROMPT], (1, len(PROMPT)), "waking by %s" % name)
+
+
+def the_mouse_without_gpm(console):
+    """Without gpm the console tells zudu nothing of the mouse: a long move
+    and a click leave the blank screen blank."""
+    console.fresh()
+    console.start()
+    console.keys(ESC)
+    console.screen([], None, "the blank screen")
+    move(console, columns=20, rows=3)
+    console.pc.click()
+    console.stays("the mouse without gpm")
+    console.keys(keys_of("x"))
+    console.screen(["", PROMPT], (1, len(PROMPT)), "waking by a key")
+    console.keys(line("####"))
+    console.ended(0)
+
+
+def start_gpm(console):
+    """gpm on the PS/2 mouse, once it takes connections."""
+    console.pc.check("gpm -m /dev/input/mice -t imps2", console.deadline())
+    console.until("[ -S /dev/gpmctl ]", "gpm's socket")
+
+
+def stop_gpm(console):
+    console.pc.check("kill $(cat /var/run/gpm.pid)", console.deadline())
+    console.until("[ ! -e /var/run/gpm.pid ]", "gpm's end")
+
+
+def the_mouse_through_gpm(console):
+    """With gpm, the mouse wakes the blank console past three columns or one
+    row, or by a click, and gpm draws no pointer on the blank screen."""
+    start_gpm(console)
+    console.fresh()
+    console.start()
+    # The pointer's first move tells zudu where it is.
+    move(console, columns=1)
+    console.keys(ENTER)
+    console.screen([PROMPT, PROMPT], (1, len(PROMPT)), "the prompt on row 1")
+    cases = [
+        ("columns", lambda: move(console, columns=3), lambda: move(console, columns=1)),
+        ("rows", lambda: move(console, rows=1), lambda: move(console, rows=1)),
+        ("leftwards", lambda: move(console, columns=-3), lambda: move(console, columns=-1)),
+        ("a left click", None, lambda: console.pc.click("left")),
+        ("a right click", None, lambda: console.pc.click("right")),
+        ("a middle click", None, lambda: console.pc.click("middle")),
+    ]
+    try:
+        for name, near, far in cases:
+            blank_and_wake_by(console, name, near, far)
+        console.keys(line("####"))
+        console.ended(0)
+    finally:
+        stop_gpm(console)
+
+
+def gpm_started_after_zudu(console):
+    """A decoy started before gpm (before the login prompt, as the system
+    boots) takes gpm's mouse from the next blanking on."""
+    console.fresh()
+    console.start()
+    start_gpm(console)
+    try:
+        blank_and_wake_by(console, "a click once gpm runs", None, lambda: console.pc.click())
+        console.keys(line("####"))
+        console.ended(0)
+    finally:
+        stop_gpm(console)
+
+
 def groups():
     console = [startup_and_the_exit_code, the_answers, the_full_line_sounds_the_speaker,
                the_exit_code_from_the_environment, the_consoles_own_keys_are_ignored,
                keys_that_type_a_character, esc_blanks_and_a_key_wakes]
     # The kernel blanks the screen two seconds after the last key.
     blanking = [the_kernels_blanking_neither_wakes_nor_corrupts]
+    mouse = [the_mouse_without_gpm, the_mouse_through_gpm, gpm_started_after_zudu]
     return {"console": {"options": "", "scenarios": console},
+            "mouse": {"options": "", "scenarios": mouse},
             "blanking": {"options": "consoleblank=%d" % BLANK_AFTER_S, "scenarios": blanking}}
 
 
@@ -436,8 +538,8 @@ def run_group(name, zudu, probe, only=None):
     while remaining:
         machines += 1
         booted = time.monotonic()
-        with LinuxPc(zudu, image, version, name, extra={"/bin/console-blanked": probe},
-                     options=group["options"]) as pc:
+        with LinuxPc(zudu, image, version, name, extra=dict(linux_pc.gpm_files(),
+                     **{"/bin/console-blanked": probe}), options=group["options"]) as pc:
             boots.append(time.monotonic() - booted)
             console = Console(pc, "consoleblank" in group["options"])
             console.warm_up()

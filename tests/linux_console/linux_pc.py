@@ -244,6 +244,7 @@ class LinuxPc(QemuMachine):
         archive = Cpio()
         for directory in ("proc", "sys", "dev", "run", "tmp", "games", "etc"):
             archive.directory(directory)
+        archive.link("/var/run", "/run")
         archive.copy("/bin/busybox", "/bin/busybox", 0o755)
         archive.file("/init", INIT.encode(), 0o755)
         archive.file("/etc/control.sh", CONTROL.encode())
@@ -384,6 +385,17 @@ class LinuxPc(QemuMachine):
                 {"type": "btn", "data": {"down": down, "button": button}}])
 
 
+def gpm_files():
+    """gpm and libgpm at their own paths, for the machine, as far as the
+    host has them."""
+    files = {}
+    for path in ["/usr/sbin/gpm"] + glob.glob("/usr/lib/*/libgpm.so.2") + glob.glob(
+            "/lib/*/libgpm.so.2"):
+        if os.path.exists(path):
+            files[path] = path
+    return files
+
+
 def missing_packages():
     """What this machine lacks to boot, as Debian's packages name it."""
     missing = []
@@ -393,6 +405,11 @@ def missing_packages():
         missing.append("busybox-static")
     if kernel() is None:
         missing.append("linux-image-amd64")
+    files = gpm_files()
+    if "/usr/sbin/gpm" not in files:
+        missing.append("gpm")
+    if len(files) < 2:
+        missing.append("libgpm2")
     return missing
 
 

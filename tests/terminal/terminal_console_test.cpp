@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -15,6 +17,7 @@
 #include "console_on_pty.h"
 #include "platform/terminal/posix_io.h"
 #include "platform/terminal/screen_mouse_policy.h"
+#include "platform/terminal/terminal_modes.h"
 
 namespace zudu {
 namespace {
@@ -62,11 +65,11 @@ TEST_F(ConsoleOnPty, FollowsThePcRulesForTheCursor) {
       {"LF on the bottom row scrolls", 24, 3, "\n", "\x1b[25;4H\n", 24, 3},
       {"LF keeps the column", 10, 3, "\n", "\x1b[11;4H\n", 11, 3},
       {"BS erases nothing", 10, 10, "\b \b", "\x1b[11;11H\b \b", 10, 9},
-      {"BS stops at column 0", 10, 0, "\b", "\x1b[11;1H", 10, 0},
+      {"BS stops at column 0 (CR takes the cursor there)", 10, 0, "\b", "\r", 10, 0},
       {"CR goes to column 0", 10, 5, "ab\r", "\x1b[11;6Hab\r", 10, 0},
-      {"off the screen nothing shows", 25, 85, "abc", "", 26, 2},
-      {"off the screen the cursor wraps like the BIOS", 25, 79, "ab", "", 26, 1},
-      {"back on the screen from above", -1, 79, "ab", "\x1b[1;1Hb", 0, 1},
+      {"off the screen nothing shows", 25, 85, "abc\r\n", "", 25, 85},
+      {"below the last row the cursor stays put", 25, 79, "ab", "", 25, 79},
+      {"above the screen the cursor stays put", -1, 79, "ab\n", "", -1, 79},
       {"PC characters as their glyphs", 3, 0, "\xb0\x01", "\x1b[4;1H\xe2\x96\x91\xe2\x98\xba", 3,
        2},
   };
@@ -367,6 +370,113 @@ TEST(ConsoleOnALostTerminal, EndsTheProgramAndNeverSpins) {
         }
       },
       ::testing::ExitedWithCode(1), "");
+}
+
+// The restore the program writes on its way out, with mouse tracking and
+// the hidden cursor to switch off (startWriting): CSI ?1003l, CSI ?1006l,
+// CSI ?25h.
+constexpr char restoreSequences[] = "\x1b[?1003l\x1b[?1006l\x1b[?25h";
+
+// Reads `master` until the terminal's last writer has closed it or nothing
+// has come for waitLimitMs.
+std::string readUntilClosed(int master) {
+  std::string arrived;
+  for (;;) {
+    pollfd readable = {master, POLLIN, 0};
+    if (poll(&readable, 1, waitLimitMs) != 1) {
+      ADD_FAILURE() << "the terminal was never closed; " << arrived.size() << " bytes came";
+      return arrived;
+    }
+    char bytes[4096];
+    const ssize_t got = read(master, bytes, sizeof bytes);
+    if (got <= 0) return arrived;
+    arrived.append(bytes, static_cast<size_t>(got));
+  }
+}
+
+// Starts the program on the terminal of `slave`, in a process of its own,
+// writing `output` (more than the terminal holds) with mouse tracking and a
+// hidden cursor to switch off on the way out; returns once the terminal has
+// the first bytes: the write has begun, and stalls while nobody reads.
+pid_t startWriting(int master, int slave, const std::string& output) {
+  const pid_t program = fork();
+  if (program == 0) {
+    close(master);
+    if (!beginTerminalSession(slave, slave)) _exit(3);
+    noteMouseTrackingOn();
+    noteCursorHidden(true);
+    writeAll(slave, output.data(), output.size());
+    _exit(0);
+  }
+  close(slave);
+  pollfd readable = {master, POLLIN, 0};
+  EXPECT_EQ(poll(&readable, 1, waitLimitMs), 1) << "nothing was written";
+  return program;
+}
+
+TEST(AWriteCutShortBySigterm, LeavesNoHalfSequenceBeforeTheRestore) {
+  const struct {
+    const char* name;
+    std::string output;  // more than the terminal holds
+    // Where the restore may begin in what the terminal was sent.
+    bool (*whole)(const std::string& before);
+  } cases[] = {
+      {"inside a control sequence: cancelled with CAN", "\x1b[" + std::string(1 << 20, '1') + "m",
+       [](const std::string& before) { return before.size() > 2 && before.back() == '\x18'; }},
+      {"inside a character of the PC's: finished",
+       [] {
+         std::string glyphs;
+         for (int i = 0; i < 1 << 18; ++i) glyphs += "\xe2\x96\x91";  // U+2591, the PC's B0h
+         return glyphs;
+       }(),
+       [](const std::string& before) { return !before.empty() && before.size() % 3 == 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const pid_t program = startWriting(master, slave, c.output);
+    ASSERT_GT(program, 0);
+    kill(program, SIGTERM);
+    const std::string arrived = readUntilClosed(master);
+    close(master);
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    const std::string restore = restoreSequences;
+    ASSERT_GT(arrived.size(), restore.size());
+    ASSERT_LT(arrived.size(), c.output.size()) << "the write was never cut short";
+    EXPECT_EQ(printable(arrived.substr(arrived.size() - restore.size())), printable(restore));
+    const std::string before = arrived.substr(0, arrived.size() - restore.size());
+    EXPECT_TRUE(c.whole(before)) << "before the restore: ..."
+                                 << printable(before.substr(before.size() - 8));
+  }
+}
+
+TEST(AWriteCutShortBySigterm, EndsTheProgramWhenTheTerminalTakesNothingMore) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const pid_t program = startWriting(master, slave, std::string(1 << 20, 'x'));
+  ASSERT_GT(program, 0);
+  // A terminal held by Scroll Lock: nothing is read any more, not even the
+  // restore, and still the program ends at once.
+  const int64_t sentAt = monotonicMilliseconds();
+  kill(program, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(program, &status, WNOHANG)) == 0 &&
+         monotonicMilliseconds() - sentAt < waitLimitMs) {
+    usleep(5000);
+  }
+  if (ended == 0) {
+    ADD_FAILURE() << "the program hangs on the terminal it cannot write to";
+    kill(program, SIGKILL);
+    waitpid(program, &status, 0);
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  close(master);
 }
 
 }  // namespace

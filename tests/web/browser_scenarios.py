@@ -151,26 +151,38 @@ class Page:
 
     def press(self, key, modifiers=0, keypad=False):
         """One key pressed and released: `key` is KeyboardEvent.key."""
+        self.down(key, modifiers, keypad)
+        self.up(key, modifiers, keypad)
+
+    def _key_params(self, key, modifiers, keypad):
         devtools_modifiers = sum(bit for flag, bit in DEVTOOLS_MODIFIERS.items() if modifiers & flag)
         params = {"key": key, "modifiers": devtools_modifiers, "windowsVirtualKeyCode": VIRTUAL_KEYS.get(key, 0)}
         if keypad:
-            params["location"] = 3
+            params["isKeypad"] = True
+        return params
+
+    def down(self, key, modifiers=0, keypad=False):
+        params = self._key_params(key, modifiers, keypad)
         single = len(key) == 1
         typed = single and not modifiers & (CTRL | ALT)
-        down = dict(params, type="keyDown", text=key) if typed else dict(params, type="rawKeyDown")
-        self.session.call("Input.dispatchKeyEvent", **down)
-        self.session.call("Input.dispatchKeyEvent", **dict(params, type="keyUp"))
+        event = dict(params, type="keyDown", text=key) if typed else dict(params, type="rawKeyDown")
+        self.session.call("Input.dispatchKeyEvent", **event)
         page_modifiers = modifiers | (16 if keypad else 0)
         self.script.append("key %d %s %d" % (ord(key) if single else 0, "-" if single else key, page_modifiers))
-        self.script.append("keyup %s" % ("-" if single else key))
-        self.sent += 2
+        self.sent += 1
+
+    def up(self, key, modifiers=0, keypad=False):
+        self.session.call("Input.dispatchKeyEvent", **dict(self._key_params(key, modifiers, keypad), type="keyUp"))
+        self.script.append("keyup %s" % ("-" if len(key) == 1 else key))
+        self.sent += 1
 
     def type(self, text):
         for character in text:
             self.press(character, SHIFT if character.isupper() else 0)
 
-    def pointer(self, x, y, buttons=0, kind="mouseMoved"):
-        """The pointer at x, y on the 1024 by 768 grid of the screen."""
+    def pointer(self, x, y, buttons=0, kind="mouseMoved", button="left"):
+        """The pointer at x, y on the 1024 by 768 grid of the screen, with
+        `buttons` held after the event (1 left, 2 right, 4 middle)."""
         box = self.session.evaluate(
             "(() => { const b = document.getElementById('screen').getBoundingClientRect();"
             " return [b.left, b.top, b.width, b.height]; })()")
@@ -182,7 +194,7 @@ class Page:
         y = min(max(math.floor((client_y - box[1]) * 768 / box[3]), 0), 767)
         params = {"type": kind, "x": client_x, "y": client_y, "buttons": buttons}
         if kind != "mouseMoved":
-            params.update(button="left", clickCount=1)
+            params.update(button=button, clickCount=1)
         self.session.call("Input.dispatchMouseEvent", **params)
         self.script.append("pointer %d %d %d" % (x, y, buttons))
         self.sent += 1
@@ -278,8 +290,8 @@ def test_editing_keys(page):
         ("control keys type nothing", lambda: [page.press("c", CTRL), page.press("x", ALT)]),
         ("a character of code page 437", lambda: page.type("caf\u00e9")),
         ("a character the PC lacks", lambda: page.type("\u20ac")),
-        ("Alt and the keypad", lambda: [page.press("Alt", ALT)] + [page.press(digit, ALT, keypad=True)
-                                                                    for digit in "130"]),
+        ("Alt and the keypad", lambda: [page.down("Alt", ALT)] + [page.press(digit, ALT, keypad=True)
+                                                                   for digit in "065"] + [page.up("Alt")]),
         ("Enter", lambda: page.press("Enter")),
     ]
     for why, keys in cases:
@@ -314,7 +326,9 @@ def test_esc_blanks_and_every_way_wakes(page):
     wakes = [
         ("a key wakes", lambda: page.press("q")),
         ("an extended key wakes", lambda: page.press("F10")),
-        ("a button wakes", lambda: page.pointer(500, 400, 1, "mousePressed")),
+        ("the left button wakes", lambda: page.pointer(500, 400, 1, "mousePressed", "left")),
+        ("the right button wakes", lambda: page.pointer(500, 400, 2, "mousePressed", "right")),
+        ("the middle button wakes", lambda: page.pointer(500, 400, 4, "mousePressed", "middle")),
         ("a move of 60 units wakes", lambda: page.pointer(440, 400)),
     ]
     for why, wake in wakes:
@@ -322,9 +336,9 @@ def test_esc_blanks_and_every_way_wakes(page):
         page.expect_screen("blanked before: " + why)
         wake()
         page.expect_screen(why)
-        if why.startswith("a button"):
-            page.pointer(500, 400, 0, "mouseReleased")
-            page.expect_screen("the button released")
+        if "button" in why:
+            page.pointer(500, 400, 0, "mouseReleased", why.split()[1])
+            page.expect_screen("the %s button released" % why.split()[1])
     page.press("Escape")
     page.pointer(440, 380)
     page.expect_screen("a move of 20 units does not wake")

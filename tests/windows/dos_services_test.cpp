@@ -2,6 +2,7 @@
 // lines, Windows paths as DOS paths, and the current directories of a real
 // Windows (Wine's prefix, whose drive C: holds a windows folder).
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <wctype.h>
 
 #include <string>
@@ -10,6 +11,44 @@
 
 namespace zudu {
 namespace {
+
+// This program itself, for the tests that start processes.
+std::wstring ownPath() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return std::wstring(path, length < MAX_PATH ? length : 0);
+}
+
+// Started with "--sleeper FILE", this program plays a slow interpreter that
+// started a process of its own: it starts itself with "--sleeper-child FILE"
+// and sleeps; that child writes its process id into FILE and sleeps. Before
+// any test runs, so that it never returns to them.
+const bool sleeping = [] {
+  const std::wstring commandLine = GetCommandLineW();
+  for (const std::wstring role : {L" --sleeper-child ", L" --sleeper "}) {
+    const size_t at = commandLine.find(role);
+    if (at == std::wstring::npos) continue;
+    const std::wstring file = commandLine.substr(at + role.size());
+    if (role == L" --sleeper ") {
+      std::wstring childLine = L"\"" + ownPath() + L"\" --sleeper-child " + file;
+      STARTUPINFOW startup = {};
+      startup.cb = sizeof startup;
+      PROCESS_INFORMATION child = {};
+      CreateProcessW(ownPath().c_str(), childLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                     nullptr, &startup, &child);
+    } else {
+      const std::wstring written = file + L".new";
+      FILE* out = _wfopen(written.c_str(), L"w");
+      if (out != nullptr) {
+        fprintf(out, "%lu\n", static_cast<unsigned long>(GetCurrentProcessId()));
+        fclose(out);
+        MoveFileW(written.c_str(), file.c_str());
+      }
+    }
+    Sleep(INFINITE);
+  }
+  return false;
+}();
 
 std::string text(const Text& t) {
   return std::string(t.data(), t.length());
@@ -127,6 +166,46 @@ TEST_F(CurrentDirectory, UsesTheShortNamesWindowsGives) {
   for (const wchar_t character : shortName) expected += static_cast<char>(towupper(character));
   EXPECT_NE(expected, "ALONGD~1") << "Windows' own short name, not one made up";
   EXPECT_EQ(dosPath.substr(dosPath.find_last_of('\\') + 1), expected) << dosPath;
+}
+
+// The process id a sleeper's child wrote into `file`; 0 before it has.
+unsigned long processIdIn(const std::wstring& file) {
+  FILE* in = _wfopen(file.c_str(), L"r");
+  if (in == nullptr) return 0;
+  unsigned long id = 0;
+  if (fscanf(in, "%lu", &id) != 1) id = 0;
+  fclose(in);
+  return id;
+}
+
+TEST(StartInOwnJob, NothingOfTheChildOutlivesTheJobsLastHandle) {
+  wchar_t temporary[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, temporary), 0u);
+  const std::wstring file =
+      std::wstring(temporary) + L"zudu-sleeper-" + std::to_wstring(GetCurrentProcessId());
+  DeleteFileW(file.c_str());
+  std::wstring commandLine = L"\"" + ownPath() + L"\" --sleeper " + file;
+  HANDLE job = nullptr;
+  PROCESS_INFORMATION sleeper = {};
+  ASSERT_TRUE(startInOwnJob(ownPath(), commandLine, job, sleeper));
+  ASSERT_NE(job, nullptr) << "no job: the child would outlive the decoy";
+  // The child of the sleeper, once it says who it is.
+  unsigned long childId = 0;
+  for (int tries = 0; tries < 1000 && (childId = processIdIn(file)) == 0; ++tries) Sleep(10);
+  ASSERT_NE(childId, 0u) << "the sleeper's child never started";
+  const HANDLE child = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, childId);
+  ASSERT_NE(child, nullptr);
+
+  // What every way out of the decoy does: the last handle of the job closes.
+  CloseHandle(job);
+  EXPECT_EQ(WaitForSingleObject(sleeper.hProcess, 10000), WAIT_OBJECT_0) << "the child lives on";
+  EXPECT_EQ(WaitForSingleObject(child, 10000), WAIT_OBJECT_0) << "its child lives on";
+  TerminateProcess(sleeper.hProcess, 1);
+  TerminateProcess(child, 1);
+  CloseHandle(child);
+  CloseHandle(sleeper.hThread);
+  CloseHandle(sleeper.hProcess);
+  DeleteFileW(file.c_str());
 }
 
 }  // namespace

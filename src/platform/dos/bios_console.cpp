@@ -1,5 +1,6 @@
 #include "platform/dos/bios_console.h"
 
+#include "pc/teletype.h"
 #include "platform/dos/real_mode.h"
 
 namespace zudu::dos {
@@ -19,22 +20,51 @@ constexpr uint16_t activePageOffset = 0x0062;
 constexpr uint16_t tickCountOffset = 0x006c;
 constexpr uint16_t lastRowOffset = 0x0084;
 
-// The screen the console works on: one per PC, so kept here rather than in
-// the console object, where every call would carry it along.
-struct Screen {
-  // The lower right corner of the text mode in effect at start-up, never
-  // changed while the program runs; the PC's ordinary 80 by 25 until the
-  // console starts.
-  uint8_t lastRow = screenRows - 1;
-  uint8_t lastColumn = screenColumns - 1;
+// The screen of the PC, which the teletype writes on; one per PC, so kept
+// here rather than in the console object, where every call would carry it.
+// The BIOS teletype (INT 10h 0Eh) is not used: it keeps the attribute of the
+// cell it writes into and scrolls in the attribute found at the cursor,
+// while the decoy writes everything in 07h, and BIOSes differ on a cursor
+// parked off the screen.
+class BiosScreen final : public TeletypeScreen {
+ public:
+  void putCell(int16_t row, int16_t column, uint8_t character) override {
+    moveCursor(row, column);
+    // INT 10h 09h: write a character and attribute at the cursor, which
+    // stays.
+    interrupt(int10h, withHigh(0x09, character), page | normalAttribute, 1);
+  }
+  void scrollUp() override { scroll(1); }
+  void moveCursor(int16_t row, int16_t column) override {
+    // INT 10h 02h: set the cursor position on the page shown, with no range
+    // test. A position off the screen leaves the hardware cursor out of
+    // sight.
+    interrupt(int10h, 0x0200, page, 0,
+              withHigh(static_cast<uint8_t>(row), static_cast<uint8_t>(column)));
+  }
+
+  // INT 10h 06h: scroll the page shown up, from the top left corner (CX) to
+  // the lower right one (DX), blanking in attribute 07h; 0 rows blanks all.
+  void scroll(uint8_t rows) {
+    interrupt(int10h, withHigh(0x06, rows), withHigh(normalAttribute, 0), 0,
+              withHigh(static_cast<uint8_t>(teletype.rowCount() - 1),
+                       static_cast<uint8_t>(teletype.columnCount() - 1)));
+  }
+  // INT 10h 03h: the cursor position, row in DH and column in DL. Read at
+  // each operation: the interpreter run for VER moves the cursor too.
+  void readCursor() {
+    const Registers cursor = interrupt(int10h, 0x0300, page);
+    teletype.locate(cursor.dh(), cursor.dl());
+  }
+
   // The display page shown, in the high byte: BX of a video call, whose BH
   // names the page.
   uint16_t page = 0;
-  // The cursor, as the BIOS keeps it (a byte each), while an operation works.
-  uint8_t row = 0;
-  uint8_t column = 0;
+  // The text mode in effect at start-up, never changed while the program
+  // runs; the PC's ordinary 80 by 25 until the console starts.
+  Teletype teletype{screenRows, screenColumns};
 };
-constinit Screen screen;
+constinit BiosScreen screen;
 
 uint16_t clockTicks() {
   selectSegment(biosDataSegment);
@@ -47,71 +77,18 @@ Registers mouseState() {
   return interrupt(int33h, 0x0003);
 }
 
-void readCursor() {
-  // INT 10h 03h: the cursor position, row in DH and column in DL. Read each
-  // time: the interpreter run for VER moves the cursor too.
-  const Registers cursor = interrupt(int10h, 0x0300, screen.page);
-  screen.row = cursor.dh();
-  screen.column = cursor.dl();
-}
-
-void writeCursor() {
-  // INT 10h 02h: set the cursor position on the page shown, with no range
-  // test. A position off the screen leaves the hardware cursor out of sight.
-  interrupt(int10h, 0x0200, screen.page, 0, withHigh(screen.row, screen.column));
-}
-
-void writeCells(uint8_t character, uint16_t count) {
-  // INT 10h 09h: write a character and attribute `count` times from the
-  // cursor on, without moving it. Nothing is written off the screen.
-  if (screen.row > screen.lastRow || screen.column > screen.lastColumn) return;
-  writeCursor();
-  interrupt(int10h, withHigh(0x09, character), screen.page | normalAttribute, count);
-}
-
-void scroll(uint8_t rows) {
-  // INT 10h 06h: scroll the page shown up, from the top left corner (CX) to
-  // the lower right one (DX), blanking in attribute 07h; 0 rows blanks all.
-  interrupt(int10h, withHigh(0x06, rows), withHigh(normalAttribute, 0), 0,
-            withHigh(screen.lastRow, screen.lastColumn));
-}
-
-// The teletype rules of the BIOS (INT 10h 0Eh), done here because the
-// teletype keeps the attribute of the cell it writes into and scrolls in the
-// attribute found at the cursor, while the decoy writes everything in 07h.
-void put(uint8_t character) {
-  if (character == backspaceCode) {
-    if (screen.column > 0) --screen.column;
-    return;
-  }
-  if (character == enterCode) {
-    screen.column = 0;
-    return;
-  }
-  if (character != '\n') {
-    writeCells(character, 1);
-    if (screen.column++ < screen.lastColumn) return;
-    screen.column = 0;
-  }
-  // Down one row, scrolling only from the last row.
-  if (screen.row == screen.lastRow) {
-    scroll(1);
-  } else {
-    ++screen.row;
-  }
-}
-
 }  // namespace
 
 void BiosConsole::start() {
   selectSegment(biosDataSegment);
-  screen.lastColumn = static_cast<uint8_t>(*farBytes(columnsOffset) - 1);
+  const int16_t columns = *farBytes(columnsOffset);
   screen.page = withHigh(*farBytes(activePageOffset), 0);
-  const uint8_t lastRow = *farBytes(lastRowOffset);
+  const int16_t rows = static_cast<int16_t>(*farBytes(lastRowOffset) + 1);
   // INT 10h 12h, BL = 10h: an EGA or later reports its configuration, which
   // changes BL. Older adapters leave BL alone, keep no row count and show
   // 25 rows.
-  if (interrupt(int10h, 0x1200, 0x0010).bl() != 0x10) screen.lastRow = lastRow;
+  const bool rowsKept = interrupt(int10h, 0x1200, 0x0010).bl() != 0x10;
+  screen.teletype.resize(rowsKept ? rows : screenRows, columns);
   // INT 10h 03h: the cursor shape (CH start, CL end line), to restore it
   // after hiding.
   cursorShape_ = interrupt(int10h, 0x0300, screen.page).cx();
@@ -128,49 +105,48 @@ void BiosConsole::start() {
 }
 
 int16_t BiosConsole::rowCount() {
-  return screen.lastRow + 1;
+  return screen.teletype.rowCount();
 }
 
 int16_t BiosConsole::columnCount() {
-  return screen.lastColumn + 1;
+  return screen.teletype.columnCount();
 }
 
 void BiosConsole::printText(const Text& text) {
-  readCursor();
-  for (uint16_t i = 0; i < text.length(); ++i) put(text[i]);
-  writeCursor();
+  screen.readCursor();
+  screen.teletype.print(text.data(), text.length(), screen);
 }
 
 void BiosConsole::printNewLine() {
-  readCursor();
-  put(enterCode);
-  put('\n');
-  writeCursor();
+  screen.readCursor();
+  screen.teletype.print("\r\n", 2, screen);
 }
 
 void BiosConsole::locate(int16_t row, int16_t column) {
-  screen.row = static_cast<uint8_t>(row);
-  screen.column = static_cast<uint8_t>(column);
-  writeCursor();
+  screen.teletype.locate(row, column);
+  screen.moveCursor(row, column);
 }
 
 int16_t BiosConsole::cursorRow() {
-  readCursor();
-  return screen.row;
+  screen.readCursor();
+  return screen.teletype.row();
 }
 
 int16_t BiosConsole::cursorColumn() {
-  readCursor();
-  return screen.column;
+  screen.readCursor();
+  return screen.teletype.column();
 }
 
 void BiosConsole::clearToLineEnd() {
-  readCursor();
-  writeCells(' ', static_cast<uint16_t>(screen.lastColumn + 1 - screen.column));
+  screen.readCursor();
+  if (!screen.teletype.cursorOnScreen()) return;
+  // INT 10h 09h: blanks from the cursor on, CX cells; the cursor stays.
+  interrupt(int10h, withHigh(0x09, ' '), screen.page | normalAttribute,
+            static_cast<uint16_t>(screen.teletype.columnCount() - screen.teletype.column()));
 }
 
 void BiosConsole::clearScreen() {
-  scroll(0);
+  screen.scroll(0);
   locate(0, 0);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/terminal/child_group.h"
 #include "platform/terminal/dos_path.h"
 #include "platform/terminal/posix_io.h"
 #include "platform/terminal/terminal_signals.h"
@@ -77,6 +78,8 @@ pid_t startInterpreter(const char* program, const std::string& command, int& out
     _exit(127);
   }
   setpgid(child, child);  // as the child does: whichever runs first
+  // From now on every way out ends it.
+  noteChildGroup(child);
   close(output[1]);
   outputFd = output[0];
   return child;
@@ -139,6 +142,7 @@ void PosixDosServices::runShellCommand(const Text& command) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  noteChildGroupEnded();
   // Shown through the console, by the PC's rules, so that the console knows
   // where the cursor is left.
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0)

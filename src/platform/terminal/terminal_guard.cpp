@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/terminal/posix_io.h"
+#include "platform/terminal/terminal_log.h"
 #include "platform/terminal/terminal_modes.h"
 
 namespace zudu {
@@ -13,8 +14,22 @@ namespace {
 
 // The write end of the guard's pipe, -1 without a guard.
 int guardPipe = -1;
-// What the program writes to the guard when it has restored the terminal.
+// What the program tells the guard, one message a write: a pipe never
+// splits a write that small.
+struct GuardMessage {
+  char word;
+  pid_t childGroup;
+};
+// The terminal has been restored and the child group ended.
 constexpr char terminalRestored = 'r';
+// The child group to end after a kill is now `childGroup` (0: none).
+constexpr char childGroupNoted = 'g';
+
+void tellGuard(char word, pid_t childGroup) {
+  if (guardPipe < 0) return;
+  const GuardMessage message = {word, childGroup};
+  [[maybe_unused]] const ssize_t ignored = write(guardPipe, &message, sizeof message);
+}
 
 }  // namespace
 
@@ -41,18 +56,29 @@ void startGuard(const sigset_t& unblocked) {
   for (const int signalNumber : guardIgnores) signal(signalNumber, SIG_IGN);
   // Only now, ignored, may they come (one sent meanwhile is dropped).
   sigprocmask(SIG_SETMASK, &unblocked, nullptr);
-  char word = 0;
-  ssize_t got = 0;
-  do {
-    got = read(guard[0], &word, 1);
-  } while (got < 0 && errno == EINTR);
-  if (got != 1 || word != terminalRestored) restoreTerminalForKilledProgram();
+  pid_t childGroup = 0;
+  GuardMessage message = {};
+  for (;;) {
+    const ssize_t got = read(guard[0], &message, sizeof message);
+    if (got < 0 && errno == EINTR) continue;
+    if (got == sizeof message && message.word == terminalRestored) _exit(0);
+    if (got != sizeof message || message.word != childGroupNoted) break;
+    childGroup = message.childGroup;
+  }
+  // The pipe closed without the word: the program was killed.
+  if (childGroup > 0) kill(-childGroup, SIGKILL);
+  restoreTerminalForKilledProgram();
+  // The program died without a word of its own.
+  recordInLog(LogEvent::endKilled, Text());
   _exit(0);
 }
 
 void tellGuardRestored() {
-  if (guardPipe < 0) return;
-  [[maybe_unused]] const ssize_t ignored = write(guardPipe, &terminalRestored, 1);
+  tellGuard(terminalRestored, 0);
+}
+
+void tellGuardChildGroup(pid_t group) {
+  tellGuard(childGroupNoted, group);
 }
 
 }  // namespace zudu

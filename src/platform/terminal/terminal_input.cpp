@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/terminal/console_mouse.h"
 #include "platform/terminal/posix_io.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_modes.h"
@@ -37,10 +38,20 @@ void TerminalConsole::enableMouseOnce() {
   // Undone on the way out, tracking or not.
   noteMouseTrackingOn();
   flush();
+  // The Linux console reports no mouse itself: gpm's, where it runs.
+  connectConsoleMouse();
+}
+
+void TerminalConsole::connectConsoleMouse() {
+  // The Linux console reports no mouse itself: gpm's, where it runs. gpm may
+  // start after the decoy (a decoy before the login prompt): each watch of
+  // the mouse looks for it again.
+  if (onVirtualConsole_ && consoleMouseFd_ < 0) consoleMouseFd_ = openConsoleMouse();
 }
 
 void TerminalConsole::watchMouse() {
   enableMouseOnce();
+  connectConsoleMouse();
   if (mouseTracked_) return;
   output_ += anyMotionTrackingOn;
   mouseTracked_ = true;
@@ -57,10 +68,12 @@ bool TerminalConsole::pumpInput(int timeoutMs, int otherFd) {
     const int settleIn = untilDeadline > 0 ? static_cast<int>(untilDeadline) : 0;
     if (timeoutMs < 0 || settleIn < timeoutMs) timeoutMs = settleIn;
   }
-  pollfd descriptors[3] = {
-      {inputFd_, POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}, {otherFd, POLLIN, 0}};
-  const nfds_t count = otherFd >= 0 ? 3 : 2;
-  const int ready = poll(descriptors, count, timeoutMs);
+  // poll(2) passes over a descriptor of -1: no other one, no console mouse.
+  pollfd descriptors[4] = {{inputFd_, POLLIN, 0},
+                           {signalWakeDescriptor(), POLLIN, 0},
+                           {otherFd, POLLIN, 0},
+                           {consoleMouseFd_, POLLIN, 0}};
+  const int ready = poll(descriptors, 4, timeoutMs);
   if (ready < 0 && errno != EINTR) loseTerminal();
 
   if (ready > 0 && descriptors[1].revents != 0) drainSignalWake();
@@ -73,6 +86,7 @@ bool TerminalConsole::pumpInput(int timeoutMs, int otherFd) {
     if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) loseTerminal();
     if (got > 0) decode(bytes, static_cast<size_t>(got), monotonicMilliseconds());
   }
+  if (ready > 0 && descriptors[3].revents != 0) takeConsoleMouseEvent();
   handleSignals();
   if (!terminalReady && decoder_.isWaiting()) {
     // No byte waits: a sequence that is still unfinished at its deadline
@@ -113,6 +127,21 @@ void TerminalConsole::handleEvent(const TerminalEvent& event) {
     case TerminalEvent::Kind::deviceAttributes:
       decoder_.setCursorQueryPending(false);
       attributesArrived_ = true;
+      return;
+  }
+}
+
+void TerminalConsole::takeConsoleMouseEvent() {
+  ConsoleMouseReport report;
+  switch (readConsoleMouse(report)) {
+    case ConsoleMouseRead::report:
+      mouseSeen_ = true;
+      mouse_.report(report.row, report.column, report.buttons);
+      return;
+    case ConsoleMouseRead::nothing:
+      return;
+    case ConsoleMouseRead::closed:
+      consoleMouseFd_ = -1;
       return;
   }
 }

@@ -4,8 +4,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/terminal/child_group.h"
 #include "platform/terminal/posix_io.h"
 #include "platform/terminal/terminal_guard.h"
+#include "platform/terminal/terminal_log.h"
 #include "platform/terminal/terminal_signals.h"
 
 namespace zudu {
@@ -103,14 +105,20 @@ void restoreTerminal() {
 }
 
 void restoreTerminalForKilledProgram() {
+  // CAN: the kill may have cut an escape sequence short, and the terminal
+  // would read the restore as the rest of it; where none is open it does
+  // nothing.
+  constexpr char cancel[] = "\x18";
+  writeWhileRestoring(saved.outputFd, cancel, sizeof cancel - 1);
   writeWhileRestoring(saved.outputFd, mouseTrackingOff, sizeof mouseTrackingOff - 1);
   writeWhileRestoring(saved.outputFd, cursorShown, sizeof cursorShown - 1);
   tcsetattr(saved.inputFd, TCSANOW, &saved.original);
 }
 
 void endTerminalSession(int status) {
+  endChildGroup();
   restoreTerminal();
-  _exit(status);
+  _exit(statusAfterLogReport(status));
 }
 
 }  // namespace zudu

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/terminal/child_group.h"
 #include "platform/terminal/posix_io.h"
+#include "platform/terminal/terminal_log.h"
 #include "platform/terminal/terminal_modes.h"
 
 namespace zudu {
@@ -40,6 +42,8 @@ void onResize(int) {
 }
 
 void onCrash(int signalNumber) {
+  recordInLogFromHandler(LogEvent::endSignal, signalName(signalNumber));
+  endChildGroup();
   restoreTerminal();
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
@@ -79,6 +83,8 @@ void installSignalHandlers(const sigset_t& unblocked) {
 }
 
 void endBySignal(int signalNumber) {
+  recordInLogFromHandler(LogEvent::endSignal, signalName(signalNumber));
+  endChildGroup();
   restoreTerminal();
   signal(signalNumber, SIG_DFL);
   sigset_t only;
@@ -87,6 +93,10 @@ void endBySignal(int signalNumber) {
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(signalNumber);
   _exit(128 + signalNumber);
+}
+
+bool terminatingSignalArrived() {
+  return endingSignal != 0;
 }
 
 void endOnTerminatingSignal() {

@@ -22,8 +22,10 @@ void installSignalHandlers(const sigset_t& unblocked);
 // so the parent sees the usual status.
 [[noreturn]] void endBySignal(int signalNumber);
 
-// SIGTERM, SIGHUP and SIGQUIT end the program at once when one has arrived:
-// for a wait on a terminal that takes no output.
+// True when SIGTERM, SIGHUP or SIGQUIT has arrived: they end the program at
+// once, even in a wait on a terminal that takes no output.
+bool terminatingSignalArrived();
+// Ends the program for that signal when one has arrived.
 void endOnTerminatingSignal();
 
 // The read end of a pipe that becomes readable when a signal arrives, for

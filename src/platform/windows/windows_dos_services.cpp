@@ -1,5 +1,7 @@
 #include "platform/windows/windows_dos_services.h"
 
+#include <stdio.h>
+
 #include <string>
 
 #include "pc/pc_character_set.h"
@@ -100,6 +102,35 @@ Text dosPathForWindowsPath(std::wstring_view path) {
   return dosPathOnDrive(static_cast<char>(path[0]), directory, '\\');
 }
 
+bool startInOwnJob(const std::wstring& program, std::wstring& commandLine, HANDLE& job,
+                   PROCESS_INFORMATION& process) {
+  job = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (job != nullptr &&
+      !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(job);
+    job = nullptr;
+  }
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  // Suspended until it is in the job, so that nothing it starts escapes it.
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                      CREATE_SUSPENDED, nullptr, nullptr, &startup, &process)) {
+    if (job != nullptr) CloseHandle(job);
+    job = nullptr;
+    return false;
+  }
+  // Windows before 8 puts a process in one job only: a decoy started in a
+  // job of someone else's runs its interpreter without one of its own.
+  if (job != nullptr && !AssignProcessToJobObject(job, process.hProcess)) {
+    CloseHandle(job);
+    job = nullptr;
+  }
+  ResumeThread(process.hThread);
+  return true;
+}
+
 WindowsDosServices::WindowsDosServices(WindowsConsole& console) : console_(console) {}
 
 Text WindowsDosServices::currentDirectory(uint8_t drive) {
@@ -137,16 +168,14 @@ void WindowsDosServices::runShellCommand(const Text& command) {
 
   // It writes into the decoy's console, where the decoy's cursor stands.
   console_.handCursorOver();
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
+  HANDLE job = nullptr;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process)) {
-    return;
-  }
+  if (!startInOwnJob(interpreter, commandLine, job, process)) return;
   // Keys typed meanwhile wait in the console's input buffer for the decoy.
   if (WaitForSingleObject(process.hProcess, interpreterTimeLimitMs) != WAIT_OBJECT_0)
     TerminateProcess(process.hProcess, 1);
+  // A hung one, or what it left running, ends with its job.
+  if (job != nullptr) CloseHandle(job);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   console_.enterInputMode();
@@ -158,12 +187,17 @@ uint16_t WindowsDosServices::windowsInstallationCheck() {
 }
 
 void WindowsDosServices::endProgram() {
+  endProgramWithStatus(0, std::string());
+}
+
+void WindowsDosServices::endProgramWithStatus(UINT status, const std::string& message) {
   // A command interpreter writes a line end before its next prompt, which
   // then stands on the erased prompt row. Without one on this console (a
   // Unix shell under Wine, or none at all) the line end is written here.
   if (!interpreterSharesTheConsole()) console_.printNewLine();
   console_.restoreInputMode();
-  ExitProcess(0);
+  if (!message.empty()) fprintf(stderr, "%s\n", message.c_str());
+  ExitProcess(status);
 }
 
 }  // namespace zudu

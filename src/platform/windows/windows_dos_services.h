@@ -3,6 +3,9 @@
 // into the same console, and the end of the program.
 #pragma once
 
+#include <windows.h>
+
+#include <string>
 #include <string_view>
 
 #include "platform/windows/windows_console.h"
@@ -21,6 +24,15 @@ Text commandTailFromCommandLine(std::wstring_view commandLine);
 // empty text for a path without a drive letter (a network share).
 Text dosPathForWindowsPath(std::wstring_view path);
 
+// Starts `commandLine` (`program` and its arguments) in a job of its own
+// that ends it, and every process it starts, when the job's last handle is
+// closed: the caller closes `job` once the child has done, and Windows
+// closes it on every other way out of the decoy (taskkill /F included), so
+// nothing of the child outlives the decoy. Where Windows refuses a job,
+// `job` is null and the child runs without. False when it cannot start.
+bool startInOwnJob(const std::wstring& program, std::wstring& commandLine, HANDLE& job,
+                   PROCESS_INFORMATION& process);
+
 class WindowsDosServices final : public DosServices {
  public:
   explicit WindowsDosServices(WindowsConsole& console);
@@ -34,6 +46,9 @@ class WindowsDosServices final : public DosServices {
   // Windows is running, always: the answer a Windows 3.x enhanced mode gives.
   uint16_t windowsInstallationCheck() override;
   [[noreturn]] void endProgram() override;
+  // Ends as endProgram does, with `status`, `message` (when there is one)
+  // said on standard error as the last line.
+  [[noreturn]] void endProgramWithStatus(UINT status, const std::string& message);
 
  private:
   WindowsConsole& console_;
