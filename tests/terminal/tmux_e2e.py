@@ -1075,6 +1075,7 @@ class InnerTmux:
 
     def __init__(self, pane):
         self.pane = pane
+        self.server_pid = None
         self.socket = "zudu-e2e-inner-%d-%s" % (os.getpid(), os.path.basename(pane.dir))
         conf = os.path.join(pane.dir, "inner.conf")
         with open(conf, "w") as rc:
@@ -1086,19 +1087,39 @@ class InnerTmux:
         # Not nested as far as tmux can tell: the client must not see the
         # outer server's TMUX.
         pane.type_line("env -u TMUX tmux -L %s -f %s new-session" % (self.socket, conf))
-        pane.wait_for(lambda s: s[0].startswith("$") and not any(s[1:]),
-                      "the inner session's shell")
-        self.tmux("send-keys", "-t", "0", "echo the session; echo as it was", "Enter")
-        self.session = pane.wait_for(lambda s: s[:3] == ["$ echo the session; echo as it was",
-                                                         "the session", "as it was"],
-                                     "the inner session's lines")
+        deadline = time.monotonic() + DEADLINE
+        while not self.server_pid:
+            check(time.monotonic() < deadline, "the inner tmux server never started")
+            answer = self.tmux("display-message", "-p", "#{pid}").strip()
+            self.server_pid = int(answer) if answer.isdigit() else None
+            time.sleep(0.02)
+        try:
+            pane.wait_for(lambda s: s[0].startswith("$") and not any(s[1:]),
+                          "the inner session's shell")
+            self.tmux("send-keys", "-t", "0", "echo the session; echo as it was", "Enter")
+            self.session = pane.wait_for(
+                lambda s: s[:3] == ["$ echo the session; echo as it was", "the session",
+                                    "as it was"], "the inner session's lines")
+        except Failure:
+            self.close()
+            raise
 
     def tmux(self, *arguments):
         return subprocess.run(["tmux", "-L", self.socket] + list(arguments), capture_output=True,
                               text=True).stdout
 
     def close(self):
-        self.tmux("kill-server")
+        """Stops the inner server by its pid."""
+        if not self.server_pid:
+            return
+        try:
+            os.kill(self.server_pid, signal.SIGTERM)
+        except ProcessLookupError:
+            return
+        deadline = time.monotonic() + DEADLINE
+        while zudu_process.state(self.server_pid) not in (None, "Z") and \
+                time.monotonic() < deadline:
+            time.sleep(0.02)
 
 
 def locked_by_the_decoy(pane, what):
