@@ -413,6 +413,52 @@ def test_a_log_that_cannot_be_opened_is_refused(pane, zudu):
     check(text.startswith(prefix) and len(text) > len(prefix), "the refusal:\n%s" % show(screen))
 
 
+def processes_of(program):
+    """The pids of the processes that run `program`, a Windows path (Wine's
+    processes show their Windows command line)."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+                if cmdline.read().split(b"\0")[0] == program.encode():
+                    pids.append(int(entry))
+        except (OSError, ValueError):
+            pass
+    return pids
+
+
+def test_taskkill_ends_the_interpreter_of_ver_too(pane, zudu):
+    """A slow interpreter for VER that started a process of its own (the unit
+    tests' sleeper, copied under this test's own folder), then the README's
+    taskkill: neither outlives the decoy."""
+    sleeper = pane.path("sleeper.exe")
+    shutil.copy(os.path.join(os.path.dirname(zudu), "tests", "windows", "windows_tests.exe"),
+                sleeper)
+    said = pane.path("sleeper-child")
+    pane.start("cmd.exe", "/c", "set COMSPEC=%s&&set ZUDU_TEST_SLEEPER=%s&&%s"
+               % (windows_path(sleeper), windows_path(said), windows_path(zudu)))
+    deadline = time.monotonic() + DEADLINE
+    while not os.path.exists(said):
+        check(time.monotonic() < deadline, "the interpreter never started its child")
+        time.sleep(0.02)
+    started_at = time.monotonic()
+    program = windows_path(sleeper)
+    check(len(processes_of(program)) == 2, "the sleepers: %r" % processes_of(program))
+    killed = subprocess.run(["wine", "taskkill", "/F", "/IM", "zudu.exe"], capture_output=True,
+                            env=dict(os.environ, WINEPREFIX=pane.prefix, WINEDEBUG="-all"))
+    check(killed.returncode == 0, "taskkill: %r" % killed)
+    # Past its ten seconds the decoy would have ended the interpreter itself.
+    check(time.monotonic() - started_at < 10, "taskkill came too late to tell")
+    deadline = time.monotonic() + DEADLINE
+    while processes_of(program):
+        if time.monotonic() > deadline:
+            survivors = processes_of(program)
+            for pid in survivors:
+                os.kill(pid, signal.SIGKILL)
+            raise Failure("the interpreter outlived the decoy: %r" % survivors)
+        time.sleep(0.02)
+
+
 def test_help_screen(pane, zudu):
     pane.start(zudu, "/?")
     pane.ended(0)
