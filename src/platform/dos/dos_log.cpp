@@ -64,7 +64,8 @@ bool DosLog::openForAppending(uint16_t& handle, uint16_t& error) {
 bool DosLog::open(const Text& path) {
   constexpr uint16_t pathNotFound = 3;
   uint16_t handle = 0;
-  // Until it is opened: a path too long for DOS names nothing there.
+  // Until it is opened: a path too long for DOS names nothing there (and is
+  // not shown).
   uint16_t error = pathNotFound;
   if (path.length() <= longestPath) {
     __builtin_memcpy(path_, path.data(), path.length());
@@ -79,7 +80,6 @@ bool DosLog::open(const Text& path) {
     interrupt(int21h, 0x3e00, handle);
   }
   if (error != 0) {
-    path_[path.length() <= longestPath ? path.length() : 0] = '\0';
     DosSystem::printError("ZUDU");
     DosSystem::printError(logRefusalWords);
     sayWhy(path_, error);
