@@ -452,6 +452,58 @@ def test_a_resize_while_blanked_or_mid_line(pane):
     pane.ended(0)
 
 
+def test_a_resize_mid_line_redraws_the_prompt_and_the_line(pane):
+    """60 characters at 80 columns, then 40: tmux reflows the line onto two
+    rows, and zudu draws the prompt and the line afresh from the prompt's
+    row, the 26 characters past the new room dropped with one tone, so
+    Backspace reaches the head of the line. Widened again, the screen still
+    shows what the line holds."""
+    started(pane)
+    pane.text("a" * 60)
+    pane.wait_for_rows([PROMPT + "a" * 60], "the long line", first=2)
+    pane.resize(40, ROWS)
+    # The reflowed row pushed the top row into tmux's history.
+    pane.wait_for_rows(["first", PROMPT + "a" * 34, ""], "the line redrawn at 40 columns")
+    pane.wait_for_cursor(1, 38)
+    pane.wait_for_bells(1, "the characters dropped")
+    backspaces(pane, 60, 34, 1)
+    pane.wait_for_rows([PROMPT, ""], "the line erased back to the prompt", first=1)
+    pane.wait_for_cursor(1, 4)
+    pane.text("dir")
+    pane.keys("Enter")
+    pane.wait_for_rows([PROMPT + "dir", " Volume in drive C has no label"],
+                       "the listing for the line shown", first=1)
+    pane.wait_for_rows(["File not found", "", PROMPT], "the next prompt", first=5)
+    pane.text("x" * 10)
+    pane.resize(COLUMNS, ROWS)
+    # No row is wider than 40 to join again: the rows stay where they are.
+    pane.wait_for_rows(["first", PROMPT + "dir"], "the rows at 80 columns")
+    pane.wait_for_rows(["File not found", "", PROMPT + "x" * 10, ""], "the line at 80 columns",
+                       first=5)
+    pane.wait_for_cursor(7, 14)
+    pane.text("y" * 64)
+    full = pane.wait_for_rows([PROMPT + "x" * 10 + "y" * 64], "the wide room again", first=7)
+    pane.text("y")
+    pane.wait_for_bells(2, "a key on the full line")
+    pane.stays(full, "a key on the full line")
+    backspaces(pane, 74, 74, 7)
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def backspaces(pane, count, length, row):
+    """Backspace `count` times on a line of `length` behind the prompt on
+    `row`, a few at a time: keys typed during a tone past the PC's keyboard
+    buffer are lost."""
+    while count:
+        burst = min(8, count)
+        pane.keys(*["BSpace"] * burst)
+        count -= burst
+        length = max(0, length - burst)
+        pane.wait_for_cursor(row, len(PROMPT) + length)
+
+
 def test_keys_the_pc_lacks_are_still_keys(pane):
     """xterm's Alt-x is o slash, Alt-c a tilde, Alt-p eth, Alt-u o tilde;
     a terminal not speaking UTF-8 sends lone bytes."""
