@@ -124,7 +124,7 @@ class Console:
     def start(self, command="zudu", rows=(PROMPT,)):
         """Types `command` at the shell's prompt on row 0; zudu's first
         prompt replaces the command row."""
-        self.pc.check("rm -f /run/zudu.pid /run/zudu.status", self.deadline())
+        self.pc.check("rm -f /run/zudu.status", self.deadline())
         self.pc.press(*line(command))
         self.screen(list(rows), (len(rows) - 1, len(rows[-1])), "zudu's first prompt")
 
@@ -513,6 +513,83 @@ def gpm_started_after_zudu(console):
         stop_gpm(console)
 
 
+# The drop-in that puts the decoy before tty1's login prompt.
+DROP_IN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging",
+                       "systemd", "getty@tty1.service.d", "zudu.conf")
+
+
+def drop_in_settings():
+    """The drop-in's ExecStartPre command lines, in order, as systemd runs
+    them (the leading "-" only says a failure is ignored; %I is the
+    console's name), and its EnvironmentFile."""
+    commands, environment = [], None
+    with open(DROP_IN) as f:
+        for text in f:
+            name, _, value = text.strip().partition("=")
+            if name == "ExecStartPre":
+                commands.append(value.lstrip("-").replace("%I", "tty1"))
+            elif name == "EnvironmentFile":
+                environment = value.lstrip("-")
+    return commands, environment
+
+
+def tty1_as_the_drop_in_has_it(console, exit_code):
+    """tty1 as systemd's getty@tty1 runs it with the drop-in: the console
+    cleared, each of the drop-in's commands on it in a session of its own
+    with the exit code file's settings and TERM=linux from /, then busybox's
+    getty; the lot again after every logout."""
+    commands, environment = drop_in_settings()
+    console.pc.check("mkdir -p %s && umask 077 && echo ZUDU_EXIT_CODE=%s > %s"
+                     % (os.path.dirname(environment), exit_code, environment), console.deadline())
+    script = ["cd /", "printf '\\033[H\\033[2J' > /dev/tty1"] + [
+        "env -i TERM=linux PATH=/usr/bin:/bin:/usr/sbin:/sbin sh -c "
+        "'set -a; . %s; set +a; exec setsid -c \"$@\"' - %s < /dev/tty1 > /dev/tty1 2>&1"
+        % (environment, command) for command in commands] + ["setsid getty 0 tty1"]
+    console.pc.check("printf '%%s\\n' %s > /run/tty1.sh" % " ".join(
+        "'%s'" % line.replace("'", "'\\''") for line in script), console.deadline())
+    console.pc.check("(while :; do sh /run/tty1.sh; done) < /dev/null > /dev/null 2>&1 &",
+                     console.deadline())
+
+
+def login_prompt(screen):
+    return any(row.rstrip().endswith("login:") for row in screen.rows)
+
+
+def the_decoy_before_the_login_prompt(console):
+    """The drop-in's command line on tty1 ahead of a getty: the decoy runs as
+    nobody, with the exit code from the root-only file and the speaker's
+    tone; its exit code leads to the login prompt, which asks for a
+    password; after the logout the decoy is back."""
+    console.pc.check("echo \"guest:$(mkpasswd -m sha512 secret):19000:0:99999:7:::\" > /etc/shadow"
+                     " && chmod 600 /etc/shadow", console.deadline())
+    tty1_as_the_drop_in_has_it(console, "Zu1!")
+    prompt = "C:\\>"
+    for visit in ("the first", "the second"):
+        console.screen([prompt], (0, len(prompt)), "the decoy (%s time)" % visit)
+        uid = console.pc.check("grep ^Uid: /proc/$(zudu_pid)/status", console.deadline()).split()
+        if uid[1:] != ["65534"] * 4:
+            raise Failure("the decoy runs as %s, not nobody" % uid[1:])
+        console.keys(line("####"))
+        rows = [prompt + "####", "Bad command or file name", "", prompt]
+        console.screen(rows, (3, len(prompt)), "zudu's default code refused")
+        room = COLUMNS - 2 - len(prompt)
+        console.keys(keys_of("a" * room))
+        rows[-1] = prompt + "a" * room
+        console.screen(rows, (3, COLUMNS - 2), "a full line")
+        console.tone(keys_of("b"), "a key on the full line, zudu running as nobody")
+        console.keys(BACKSPACE * room + line("Zu1!"))
+        console.pc.wait(login_prompt, "the login prompt after the exit code", console.deadline())
+        console.pc.type("guest")
+        console.pc.press(*ENTER)
+        console.pc.wait(lambda screen: any(row.startswith("Password:") for row in screen.rows),
+                        "the login asking for the password", console.deadline())
+        console.pc.type("secret")
+        console.pc.press(*ENTER)
+        console.pc.wait(lambda screen: screen.find(r"^~ \$"), "guest's shell",
+                        console.deadline())
+        console.pc.press(*line("exit"))
+
+
 def groups():
     console = [startup_and_the_exit_code, the_answers, the_full_line_sounds_the_speaker,
                the_exit_code_from_the_environment, the_consoles_own_keys_are_ignored,
@@ -520,8 +597,11 @@ def groups():
     # The kernel blanks the screen two seconds after the last key.
     blanking = [the_kernels_blanking_neither_wakes_nor_corrupts]
     mouse = [the_mouse_without_gpm, the_mouse_through_gpm, gpm_started_after_zudu]
+    # tty1 left to the getty and its decoy, as systemd's getty@tty1 has it.
+    getty = [the_decoy_before_the_login_prompt]
     return {"console": {"options": "", "scenarios": console},
             "mouse": {"options": "", "scenarios": mouse},
+            "getty": {"options": "zudu.tty1=free", "scenarios": getty},
             "blanking": {"options": "consoleblank=%d" % BLANK_AFTER_S, "scenarios": blanking}}
 
 
@@ -538,8 +618,9 @@ def run_group(name, zudu, probe, only=None):
     while remaining:
         machines += 1
         booted = time.monotonic()
-        with LinuxPc(zudu, image, version, name, extra=dict(linux_pc.gpm_files(),
-                     **{"/bin/console-blanked": probe}), options=group["options"]) as pc:
+        extra = dict(linux_pc.gpm_files(), **{"/bin/console-blanked": probe,
+                                              "/usr/bin/setpriv": "/usr/bin/setpriv"})
+        with LinuxPc(zudu, image, version, name, extra=extra, options=group["options"]) as pc:
             boots.append(time.monotonic() - booted)
             console = Console(pc, "consoleblank" in group["options"])
             console.warm_up()
