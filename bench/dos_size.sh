@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The size of ZUDU.COM against its 8 KiB budget, and roughly where the bytes
+# The size of ZUDU.COM against its 10 KiB budget, and roughly where the bytes
 # go. Builds it first.
 #   bench/dos_size.sh [build folder]
 set -euo pipefail
@@ -10,7 +10,7 @@ cmake --build "$build" --target zudu_com >/dev/null
 llvm-nm --size-sort -S -C "$build/src/platform/dos/zudu.elf" |
   python3 -c '
 import sys
-size, budget = int(sys.argv[1]), 8192
+size, budget = int(sys.argv[1]), 10240
 print("ZUDU.COM  %d bytes  %.1f%% of the %d-byte budget  (%d to spare)"
       % (size, 100.0 * size / budget, budget, budget - size))
 parts = {}

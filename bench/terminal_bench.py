@@ -8,7 +8,9 @@ Figures: spawn to the full first prompt (median of several starts), the echo
 latency of one printable key (median and p90 over many keys), the bytes
 written per echoed key, CPU time and wake-ups (voluntary context switches)
 over 5 s idle at the prompt and 5 s with the screen blanked (zudu only: the
-peer cannot blank), and the peak resident set size.
+peer cannot blank), and the peak resident set size. zudu is measured twice:
+as it is, and with the owner's log set (ZUDU_LOG, a file in a scratch
+folder), which must cost nothing while idle.
 
     bench/terminal_bench.py [--zudu build/zudu] [--keys 300] [--starts 15] [--idle 5]
 """
@@ -20,7 +22,9 @@ import select
 import signal
 import statistics
 import struct
+import shutil
 import sys
+import tempfile
 import termios
 import time
 
@@ -34,7 +38,7 @@ class Program:
     """A program on the slave side of a pseudo-terminal; this script is the
     terminal and answers the cursor position query as a terminal would."""
 
-    def __init__(self, command):
+    def __init__(self, command, environment):
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.spawned_at = time.perf_counter()
@@ -47,7 +51,7 @@ class Program:
             os.close(self.master)
             os.chdir("/")
             env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "HOME": "/tmp"}
-            os.execvpe(command[0], command, env)
+            os.execvpe(command[0], command, dict(env, **environment))
         os.close(slave)
         self.output = bytearray()
 
@@ -95,10 +99,10 @@ class Program:
         os.close(self.master)
 
 
-def time_to_prompt(command, starts):
+def time_to_prompt(command, environment, starts):
     times = []
     for _ in range(starts):
-        program = Program(command)
+        program = Program(command, environment)
         program.read_until(PROMPT)
         times.append((time.perf_counter() - program.spawned_at) * 1000)
         program.close()
@@ -137,9 +141,10 @@ def measure_idle(program, seconds):
     return (cpu_after - cpu_before) * 1000, wakeups_after - wakeups_before
 
 
-def run(command, args, can_blank):
-    figures = {"start-up to full prompt (ms)": time_to_prompt(command, args.starts)}
-    program = Program(command)
+def run(command, args, can_blank, environment=None):
+    environment = environment or {}
+    figures = {"start-up to full prompt (ms)": time_to_prompt(command, environment, args.starts)}
+    program = Program(command, environment)
     try:
         program.read_until(PROMPT)
         program.settle(0.2)
@@ -183,14 +188,21 @@ def main():
     args = parser.parse_args()
 
     zudu = run([os.path.abspath(args.zudu)], args, can_blank=True)
+    scratch = tempfile.mkdtemp(prefix="zudu-bench-")
+    try:
+        logged = run([os.path.abspath(args.zudu)], args, can_blank=True,
+                     environment={"ZUDU_LOG": os.path.join(scratch, "zudu.log")})
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
     peer = run(PEER, args, can_blank=False)
 
     width = max(len(name) for name in zudu)
-    print("%-*s %12s %12s %10s" % (width, "", "zudu", "peer", "zudu/peer"))
+    print("%-*s %12s %12s %12s %10s" % (width, "", "zudu", "with a log", "peer", "zudu/peer"))
     for name in zudu:
         mine, theirs = zudu[name], peer[name]
         ratio = "n/a" if mine is None or not theirs else "%.2f" % (mine / theirs)
-        print("%-*s %12s %12s %10s" % (width, name, show(mine), show(theirs), ratio))
+        print("%-*s %12s %12s %12s %10s" % (width, name, show(mine), show(logged[name]),
+                                             show(theirs), ratio))
     return 0
 
 

@@ -1,7 +1,8 @@
-# Compiles every file of src/shell/ and src/pc/ as the DOS image does: 16-bit code, no
+# Compiles every file of src/shell/ and src/pc/, and the log's records, as the DOS image does: 16-bit code, no
 # hosted library, no exceptions, no RTTI. Fails on the first file that needs
 # more.
-file(GLOB sources ${SOURCE_DIR}/src/shell/*.cpp ${SOURCE_DIR}/src/pc/*.cpp)
+file(GLOB sources ${SOURCE_DIR}/src/shell/*.cpp ${SOURCE_DIR}/src/pc/*.cpp
+  ${SOURCE_DIR}/src/program/log_record.cpp)
 file(MAKE_DIRECTORY ${OUTPUT_DIR})
 foreach(source ${sources})
   get_filename_component(name ${source} NAME_WE)
@@ -15,4 +16,4 @@ foreach(source ${sources})
     message(FATAL_ERROR "${source} does not compile freestanding for -m16")
   endif()
 endforeach()
-message(STATUS "src/shell/ and src/pc/ compile freestanding for -m16")
+message(STATUS "src/shell/, src/pc/ and the log's records compile freestanding for -m16")

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "shell/console.h"
+#include "shell/decoy_log.h"
 #include "shell/dos_services.h"
 #include "shell/text.h"
 
@@ -16,11 +17,14 @@ inline constexpr const char* defaultExitCode = "####";
 // The program-wide values, with the machine they run on. Every routine of the
 // shell gets this by reference, so any number of decoys can run side by side.
 struct Decoy {
-  Decoy(Console& consoleToUse, DosServices& dosToUse, const Text& exitCodeToUse)
-      : console(consoleToUse), dos(dosToUse), exitCode(exitCodeToUse) {}
+  Decoy(Console& consoleToUse, DosServices& dosToUse, const Text& exitCodeToUse,
+        DecoyLog& logToUse = silentLog)
+      : console(consoleToUse), dos(dosToUse), log(logToUse), exitCode(exitCodeToUse) {}
 
   Console& console;
   DosServices& dos;
+  // Told each moment the owner's log records.
+  DecoyLog& log;
   // The line that ends the program; isValidExitCode holds for it.
   Text exitCode;
   // The prompt, for example "C:\DOS>"; set once at start-up.

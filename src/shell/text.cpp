@@ -20,6 +20,10 @@ void Text::append(const Text& other) {
   for (uint16_t i = 0; i < other.length_; ++i) append(other[i]);
 }
 
+void Text::append(const char* characters) {
+  while (*characters != '\0') append(static_cast<uint8_t>(*characters++));
+}
+
 void Text::append(uint8_t character) {
   if (length_ < capacity) bytes_[length_++] = character;
 }

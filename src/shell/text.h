@@ -30,7 +30,10 @@ class Text {
   const char* data() const { return reinterpret_cast<const char*>(bytes_); }
 
   void append(const Text& other);
-  void append(uint8_t character);
+  // A NUL-terminated constant, with no text made of it first.
+  void append(const char* characters);
+  // Not inlined: ZUDU.COM appends characters in many places.
+  [[gnu::noinline]] void append(uint8_t character);
   void removeLast();
   void clear() { length_ = 0; }
   // The first count characters, or the whole text when it is shorter.

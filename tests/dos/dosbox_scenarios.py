@@ -21,6 +21,7 @@ runs), whichever way it ended.
 
 import argparse
 import os
+import re
 import shutil
 import signal
 import struct
@@ -326,6 +327,24 @@ def scenarios(ver):
         table["invalid_exit_code_" + name] = (
             dict(env={"ZUDU_EXIT_CODE": value}, console=False),
             ["", "C:\\DOS>ZUDU", INVALID_EXIT_CODE], (3, 0), 2)
+    # The owner's log: each moment in its own record, and a path that
+    # cannot be opened refused before the screen is touched. A break is
+    # recorded too (here before the start: DOS signals it at the first call).
+    table["log_records_what_was_tried"] = (
+        dict(env={"ZUDU_LOG": "C:\\ZUDU.LOG"},
+             keys=line("dir") + ENTER + ESC + text_keys("x") + line("cd") + line("###") + EXIT,
+             log=["start C:\\DOS>", "typed dir", "typed", "blank", "wake", "typed cd",
+                  "typed ###", "end code"]),
+        ["", "C:\\DOS>cd", "Invalid directory", "", "C:\\DOS>###", "Bad command or file name", ""],
+        (6, 0), 0)
+    table["log_records_a_break"] = (
+        dict(rig="B", env={"ZUDU_LOG": "C:\\ZUDU.LOG"}, log=["end break"]),
+        ["", "C:\\DOS>ZUDU", "", "Break"], (4, 0), 0)
+    for name, path, reason in (("missing_folder", "C:\\NOPE\\ZUDU.LOG", "Path not found"),
+                               ("folder", "C:\\DOS", "Access denied")):
+        table["log_refused_" + name] = (
+            dict(env={"ZUDU_LOG": path}, console=False),
+            ["", "C:\\DOS>ZUDU", "ZUDU: cannot open the log %s: %s" % (path, reason)], (3, 0), 2)
     table.update(other_screen_scenarios())
     table.update(narrow_prompt_scenarios())
     # Every way out with BREAK ON before ZUDU: the exit code, the help, a
@@ -425,7 +444,7 @@ def run(name, zudu, fixtures, dosbox):
             return 1
         with open(record_path, "rb") as record_file:
             record = record_file.read()
-        return compare(record, rows, cursor, code, scenario)
+        return compare(record, rows, cursor, code, scenario) or compare_log(folder, scenario)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -513,6 +532,31 @@ def compare(record, rows, cursor, code, scenario):
     if failures:
         print("\n".join(failures))
         print("screen:\n" + "\n".join("%2d|%s" % (r, row.rstrip()) for r, row in enumerate(screen)))
+        return 1
+    return 0
+
+
+LOG_RECORD = re.compile(r"\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} con (.*)\r\n")
+
+
+def compare_log(folder, scenario):
+    """The log the scenario expects, record by record, each ending in CR LF;
+    none at all when it expects none."""
+    path = os.path.join(folder, "c/ZUDU.LOG")
+    expected = scenario.get("log")
+    if expected is None:
+        if os.path.exists(path):
+            print("a log was written: %r" % open(path, "rb").read())
+            return 1
+        return 0
+    if not os.path.exists(path):
+        print("no log was written")
+        return 1
+    with open(path, "rb") as log:
+        lines = log.read().decode("cp437").splitlines(keepends=True)
+    records = [LOG_RECORD.fullmatch(line) for line in lines]
+    if None in records or [record.group(1) for record in records] != expected:
+        print("the log:\n%s\nexpected the records %r" % ("".join(lines), expected))
         return 1
     return 0
 

@@ -3,8 +3,10 @@
 // every console operation what a passer-by must never see: anything but
 // printable characters typed behind the prompt, the cursor in the last column
 // (past column 78 of 80) while a line is edited, the prompt changing, or the
-// program ending without the exit code on its last prompt row. The screen's
-// size is one of the text modes a PC or a terminal offers.
+// program ending without the exit code on its last prompt row. The owner's
+// log is set and checked too: every record one whole line, the moments in
+// their order, and the exit code never written. The screen's size is one of
+// the text modes a PC or a terminal offers.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "program/log_record.h"
 #include "shell/decoy.h"
 #include "simulated/simulated_pc.h"
 
@@ -121,6 +124,58 @@ class CheckingConsole final : public Console {
   std::string lastClearedRow_;
 };
 
+// A log that formats every record as the platforms write it and checks the
+// order of the moments: start (or help) first, blank then wake, nothing
+// after the end, the exit code never among the lines.
+class CheckingLog final : public DecoyLog {
+ public:
+  explicit CheckingLog(const Text& exitCode) : exitCode_(exitCode) {}
+  bool ended() const { return ended_; }
+  bool started() const { return started_; }
+
+  void record(LogEvent event, const Text& text) override {
+    if (ended_) fail("a record after the end");
+    if (!started_ && event != LogEvent::start && event != LogEvent::help) {
+      fail("a record before the start");
+    }
+    if (started_ && (event == LogEvent::start || event == LogEvent::help)) fail("a second start");
+    if (blank_ != (event == LogEvent::wake)) fail("blank and wake out of order");
+    const Text record = logRecord(LogTime(), "pts/3", event, text, "\n");
+    for (uint16_t i = 0; i + 1 < record.length(); ++i) {
+      if (record[i] < 32 || record[i] > 126) fail("a record with a control character");
+    }
+    if (record.last() != '\n') fail("a record without its line end");
+    switch (event) {
+      case LogEvent::start:
+      case LogEvent::help:
+        started_ = true;
+        ended_ = event == LogEvent::help;
+        break;
+      case LogEvent::typed:
+        if (text == exitCode_) fail("the exit code written to the log");
+        if (text.length() > 78 || (!text.isEmpty() && text.last() == ' ')) {
+          fail("a typed line the editor cannot give");
+        }
+        break;
+      case LogEvent::blank:
+      case LogEvent::wake:
+        blank_ = event == LogEvent::blank;
+        break;
+      case LogEvent::endCode:
+        ended_ = true;
+        break;
+      default:
+        fail("an ending only a platform sees");
+    }
+  }
+
+ private:
+  Text exitCode_;
+  bool started_ = false;
+  bool blank_ = false;
+  bool ended_ = false;
+};
+
 // A key as a passer-by might produce it: mostly printable, sometimes a
 // control key, an extended key or one of the three the editor acts on.
 Key keyFrom(ByteReader& input) {
@@ -194,7 +249,8 @@ void runOne(const uint8_t* data, size_t size) {
   }
 
   CheckingConsole console(pc);
-  Decoy decoy(console, pc, defaultExitCode);
+  CheckingLog log(defaultExitCode);
+  Decoy decoy(console, pc, defaultExitCode, log);
   console.watch(decoy);
   bool ended = false;
   try {
@@ -203,6 +259,7 @@ void runOne(const uint8_t* data, size_t size) {
     ended = true;
   } catch (const InputExhausted&) {
   }
+  if (ended != log.ended()) fail("the log's end and the program's differ");
   if (!ended) return;
   if (pc.exitStatus() != 0) fail("ended with a status other than 0");
   const Text tail = pc.commandTail();

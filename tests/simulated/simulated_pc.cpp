@@ -93,8 +93,8 @@ void SimulatedPc::removeInterpreter() {
   interpreterPresent_ = false;
 }
 
-DecoyRun SimulatedPc::runDecoy(const Text& exitCode) {
-  Decoy decoy(*this, *this, exitCode);
+DecoyRun SimulatedPc::runDecoy(const Text& exitCode, DecoyLog& log) {
+  Decoy decoy(*this, *this, exitCode, log);
   DecoyRun run;
   try {
     startDecoy(decoy);

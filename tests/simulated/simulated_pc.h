@@ -91,7 +91,7 @@ class SimulatedPc final : public Console, public DosServices, private TeletypeSc
 
   // Runs the whole program as its entry point does: startDecoy, then
   // endProgram. Returns when it ends or waits for input the script lacks.
-  DecoyRun runDecoy(const Text& exitCode = defaultExitCode);
+  DecoyRun runDecoy(const Text& exitCode = defaultExitCode, DecoyLog& log = silentLog);
 
   // --- Read back by the test ---
   // Every row, trailing blanks removed.

@@ -13,6 +13,7 @@ past the discard of keys typed ahead.
 
 import argparse
 import os
+import re
 import select
 import shlex
 import shutil
@@ -1007,6 +1008,179 @@ def test_a_lost_terminal_ends_zudu(zudu):
         process.kill()
         raise Failure("zudu did not end when its terminal went away")
     check(status == 1, "status %d after the terminal went away" % status)
+
+
+# The owner's log.
+
+LOG_RECORD = re.compile(r"(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2}) (\S+) (.*)\n")
+
+
+def log_records(path, where):
+    """The records of the log at `path` as "event text", each checked for
+    its form and its WHERE; a line still being written is left out."""
+    try:
+        with open(path, "rb") as log:
+            lines = log.read().decode().splitlines(keepends=True)
+    except FileNotFoundError:
+        return []
+    records = []
+    for line in lines:
+        if not line.endswith("\n"):
+            break
+        match = LOG_RECORD.fullmatch(line)
+        check(match is not None, "not a record of the log: %r" % line)
+        check(match.group(7) == where, "a record by %s, not %s: %r" % (match.group(7), where, line))
+        records.append(match.group(8))
+    return records
+
+
+def wait_for_records(path, where, count):
+    deadline = time.monotonic() + DEADLINE
+    while len(log_records(path, where)) < count:
+        check(time.monotonic() < deadline, "the log holds only %r" % log_records(path, where))
+        time.sleep(0.02)
+    return log_records(path, where)
+
+
+def test_the_log_records_what_was_tried(pane):
+    log = os.path.join(pane.dir, "zudu.log")
+    pane.start(environment="ZUDU_LOG=" + log)
+    prompt_ready(pane, 0)
+    for line, row in (("dir  ", 6), ("", 7)):
+        pane.type_line(line)
+        prompt_ready(pane, row)
+    pane.keys("Escape")
+    blanked(pane)
+    pane.text("x")
+    woken(pane, "a key")
+    pane.type_line("###")
+    pane.wait_for(lambda s: "Bad command or file name" in s, "the answer to a wrong code")
+    pane.type_line("####")
+    pane.ended(0)
+    check(log_records(log, pane.tty()) ==
+          ["start C:\\>", "typed dir", "typed", "blank", "wake", "typed ###", "end code"],
+          "the log: %r" % log_records(log, pane.tty()))
+    mode = os.stat(log).st_mode & 0o777
+    check(mode == 0o600, "the log was made with mode %o" % mode)
+
+
+def test_the_log_records_how_a_decoy_ended(pane):
+    # SIGKILL leaves its record to the guard.
+    for number, status, end in ((signal.SIGINT, 0, "end break"),
+                                (signal.SIGTERM, 128 + signal.SIGTERM, "end signal SIGTERM"),
+                                (signal.SIGHUP, 128 + signal.SIGHUP, "end signal SIGHUP"),
+                                (signal.SIGSEGV, 128 + signal.SIGSEGV, "end signal SIGSEGV"),
+                                (signal.SIGKILL, 128 + signal.SIGKILL, "end killed")):
+        name = signal.Signals(number).name
+        log = os.path.join(pane.dir, "%s.log" % name)
+        pane.clear()
+        pane.start(environment="ZUDU_LOG=" + log)
+        prompt_ready(pane, 0)
+        os.kill(pane.pid(), number)
+        pane.ended_without_checking_modes(status)
+        records = wait_for_records(log, pane.tty(), 2)
+        check(records == ["start C:\\>", end], "after %s the log holds %r" % (name, records))
+        pane.keys("C-c")  # ends the wrapper's sleep
+        pane.wait_for(lambda s: any(row.startswith("$") for row in s), "the shell again")
+
+
+def test_a_log_that_cannot_be_written_is_said_after_the_end(pane):
+    pane.start(environment="ZUDU_LOG=/dev/full")
+    prompt_ready(pane, 0)
+    pane.type_line("dir")
+    pane.wait_for_rows([PROMPT + "dir", " Volume in drive C has no label"],
+                       "the decoy answering as ever")
+    pane.type_line("####")
+    pane.ended(3)
+    pane.wait_for(lambda s: "zudu: 3 log records could not be written to /dev/full: "
+                  "No space left on device" in s, "the line that says so")
+
+
+def test_two_decoys_share_one_log(zudu):
+    log = os.path.join(tempfile.mkdtemp(prefix="zudu-e2e-log-"), "shared.log")
+    panes = [Pane(zudu), Pane(zudu)]
+    try:
+        for pane in panes:
+            pane.start(environment="ZUDU_LOG=" + log)
+            prompt_ready(pane, 0)
+        for number in range(8):
+            for index, pane in enumerate(panes):
+                pane.type_line("line %d of decoy %d" % (number, index))
+        for pane in panes:
+            pane.type_line("####")
+            pane.ended(0)
+        with open(log) as shared:
+            lines = shared.read().splitlines(keepends=True)
+        check(len(lines) == 2 * 10, "%d lines in the shared log" % len(lines))
+        for index, pane in enumerate(panes):
+            own = [line for line in lines if LOG_RECORD.fullmatch(line) and
+                   LOG_RECORD.fullmatch(line).group(7) == pane.tty()]
+            check([LOG_RECORD.fullmatch(line).group(8) for line in own] ==
+                  ["start C:\\>"] + ["typed line %d of decoy %d" % (n, index) for n in range(8)] +
+                  ["end code"], "decoy %d's lines: %r" % (index, own))
+    finally:
+        for pane in panes:
+            pane.close()
+        shutil.rmtree(os.path.dirname(log), ignore_errors=True)
+
+
+def zudu_on_a_bare_terminal(zudu, environment):
+    """zudu on a pseudo-terminal that no tmux draws, its standard error a
+    pipe: (process, master)."""
+    master, slave = os.openpty()
+    process = subprocess.Popen([zudu], stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+                               start_new_session=True, cwd="/",
+                               env=dict(os.environ, TERM="xterm", **environment))
+    os.close(slave)
+    return process, master
+
+
+def test_a_log_that_cannot_be_opened_is_refused(zudu):
+    scratch = tempfile.mkdtemp(prefix="zudu-e2e-log-")
+    try:
+        os.symlink(os.path.join(scratch, "elsewhere"), os.path.join(scratch, "link.log"))
+        for name, reason in (("", "Is a directory"),
+                             ("missing/zudu.log", "No such file or directory"),
+                             ("link.log", "Is a symbolic link")):
+            path = os.path.join(scratch, name)
+            process, master = zudu_on_a_bare_terminal(zudu, {"ZUDU_LOG": path})
+            try:
+                _, errors = process.communicate(timeout=DEADLINE)
+                os.set_blocking(master, False)
+                try:
+                    shown = os.read(master, 4096)
+                except (BlockingIOError, OSError):
+                    shown = b""
+            finally:
+                os.close(master)
+            check(process.returncode == 2, "%s: status %d" % (name, process.returncode))
+            check(errors.decode() == "zudu: cannot open the log %s: %s\n" % (path, reason),
+                  "%s: %r" % (name, errors))
+            check(shown == b"", "%s: the terminal was sent %r" % (name, shown))
+        check(not os.path.exists(os.path.join(scratch, "elsewhere")), "a file made through a link")
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def test_a_lost_terminal_is_logged(zudu):
+    log = os.path.join(tempfile.mkdtemp(prefix="zudu-e2e-log-"), "lost.log")
+    try:
+        process, master = zudu_on_a_bare_terminal(zudu, {"ZUDU_LOG": log})
+        where = None
+        output = read_until(master, b"\x1b[6n")
+        os.write(master, b"\x1b[1;1R")
+        read_until(master, PROMPT.encode(), output)
+        where = LOG_RECORD.fullmatch(open(log).readline()).group(7)
+        os.close(master)
+        try:
+            process.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            raise Failure("zudu did not end when its terminal went away")
+        records = log_records(log, where)
+        check(records == ["start C:\\>", "end terminal-lost"], "the log: %r" % records)
+    finally:
+        shutil.rmtree(os.path.dirname(log), ignore_errors=True)
 
 
 def main():

@@ -31,6 +31,7 @@ that Windows' character 3 is the PC's Ctrl-C by the unit tests.
 
 import argparse
 import os
+import re
 import shlex
 import shutil
 import signal
@@ -352,6 +353,64 @@ def test_an_exit_code_that_cannot_be_typed_is_refused(pane, zudu):
     pane.ended(2)
     pane.wait_for(lambda s: s[0] == "zudu: ZUDU_EXIT_CODE must be 4 printable ASCII characters, "
                   "no trailing space" and not any(s[1:]), "the refusal")
+
+
+def windows_path(path):
+    """A Unix path as Wine's drive Z: names it."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def log_records(path):
+    """The records of the log, each ending in CR LF, as (WHERE, "event text")."""
+    with open(path, "rb") as log:
+        lines = log.read().decode().splitlines(keepends=True)
+    records = []
+    for line in lines:
+        match = re.fullmatch(r"\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} (pid\d+) (.*)\r\n", line)
+        check(match is not None, "not a record of the log: %r" % line)
+        records.append(match.groups())
+    return records
+
+
+def test_the_log_records_what_was_tried(pane, zudu):
+    log = pane.path("zudu.log")
+    started(pane, zudu, environment=["ZUDU_LOG=" + windows_path(log)])
+    pane.text("dir")
+    pane.keys("Enter")
+    prompt_ready(pane, [PROMPT + "dir", " Volume in drive Z has no label",
+                        " Volume Serial Number is 1A91-657D", " Directory of " + PROMPT,
+                        "File not found", ""])
+    pane.keys("Escape")
+    pane.wait_for(lambda s: not any(s), "a blank screen")
+    pane.text("x")
+    prompt_ready(pane, [])
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+    records = log_records(log)
+    check(len({where for where, _ in records}) == 1, "one decoy, several names: %r" % records)
+    check([event for _, event in records] ==
+          ["start " + PROMPT, "typed dir", "blank", "wake", "end code"], "the log: %r" % records)
+
+
+def test_a_log_that_cannot_be_written_is_said_after_the_end(pane, zudu):
+    started(pane, zudu, environment=["ZUDU_LOG=Z:\\dev\\full"])
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(3)
+    pane.wait_for(lambda s: any(row.startswith("zudu: 2 log records could not be written to "
+                                               "Z:\\dev\\full: ") for row in s),
+                  "the line that says so")
+
+
+def test_a_log_that_cannot_be_opened_is_refused(pane, zudu):
+    path = windows_path(pane.path("missing")) + "\\zudu.log"
+    pane.start(zudu, environment=["ZUDU_LOG=" + path])
+    pane.ended(2)
+    prefix = "zudu: cannot open the log %s: " % path
+    screen = pane.wait_for(lambda s: any(s), "the refusal")
+    text = "".join(screen)
+    check(text.startswith(prefix) and len(text) > len(prefix), "the refusal:\n%s" % show(screen))
 
 
 def test_help_screen(pane, zudu):

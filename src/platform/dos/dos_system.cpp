@@ -146,6 +146,11 @@ void DosSystem::printError(const char* message) {
   interrupt(int21h, 0x4000, 2, length, nearOffset(message));
 }
 
+void DosSystem::printError(const Text& message) {
+  // INT 21h 40h: write CX bytes from DS:DX to handle BX, 2 = standard error.
+  interrupt(int21h, 0x4000, 2, message.length(), nearOffset(message.data()));
+}
+
 void DosSystem::terminate(uint8_t code) {
   // INT 21h 4Ah: the memory block back to the size DOS gave at load time.
   // The block starts at the PSP, which is ES.

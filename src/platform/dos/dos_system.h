@@ -20,7 +20,8 @@ class DosSystem final : public DosServices {
   // DOS gave the program; false when it is not there.
   bool environmentValue(const char* name, Text& value);
   // Writes `message` to the standard error handle.
-  void printError(const char* message);
+  static void printError(const Text& message);
+  static void printError(const char* message);
   // INT 21h 4Ch: ends with `code` as the errorlevel, after giving the memory
   // block its full size again and the break keys back. Does not return.
   [[noreturn]] void terminate(uint8_t code);

@@ -202,6 +202,15 @@ breakEntry:
 .Lnot_ours:
         iret
 
+// INT 24h, the critical error handler, while the program runs: AL = 3
+// fails the DOS call that met the error (a removed disk, a write-protected
+// one), which then returns with CF set, and nothing is asked on the screen.
+        .section .text.criticalErrorEntry, "ax", @progbits
+        .globl  criticalErrorEntry
+criticalErrorEntry:
+        movb    $3, %al
+        iret
+
 // uint64_t int10h(uint32_t bxax, uint32_t dxcx), and int21h, int2Fh and
 // int33h likewise, regparm(3): EAX = BX in the high half and AX in the low,
 // EDX = DX and CX likewise. SI gets BX too (INT 21h 47h takes its buffer in

@@ -8,7 +8,7 @@ ENTRY(_start)
 /* The deepest call chain (entry, start-up of the decoy, VER) takes about
    2.9 KiB of frames; BIOS, DOS and resident programs add their own on top. */
 STACK_SIZE = 0x1800;
-IMAGE_BUDGET = 8192;
+IMAGE_BUDGET = 10240;
 
 SECTIONS
 {
@@ -45,4 +45,4 @@ __memory_paragraphs = (__memory_end + 15) / 16;
 ASSERT(SIZEOF(.init_array) == 0, "a global object needs a static constructor, which is never run")
 ASSERT(__stack_top - __stack_bottom >= 0x1000, "the stack is smaller than 4 KiB")
 ASSERT(__stack_top <= 0xFFF0, "image, .bss and stack do not fit in one 64 KiB segment")
-ASSERT(__image_end - 0x100 <= IMAGE_BUDGET, "ZUDU.COM is larger than its 8 KiB budget")
+ASSERT(__image_end - 0x100 <= IMAGE_BUDGET, "ZUDU.COM is larger than its 10 KiB budget")

@@ -9,8 +9,10 @@
 #include "platform/terminal/posix_dos_services.h"
 #include "platform/terminal/screen_mouse_policy.h"
 #include "platform/terminal/terminal_console.h"
+#include "platform/terminal/terminal_log.h"
 #include "platform/terminal/terminal_modes.h"
 #include "program/help_text.h"
+#include "program/log_record.h"
 #include "program/program_start.h"
 #include "shell/decoy.h"
 
@@ -72,6 +74,16 @@ int main(int argumentCount, char** arguments) {
     fprintf(stderr, "zudu: must run in the foreground of its terminal\n");
     return refusedStatus;
   }
+  // The owner's log, ZUDU_LOG: one that cannot be written is refused as a
+  // bad exit code is, before the screen is touched.
+  const char* logPath = getenv(logVariable);
+  std::string logProblem;
+  if (logPath != nullptr && logPath[0] != '\0' &&
+      !openTerminalLog(logPath, STDIN_FILENO, logProblem)) {
+    const Text refusal = logRefusal("zudu", logPath, logProblem.c_str());
+    fprintf(stderr, "%.*s\n", static_cast<int>(refusal.length()), refusal.data());
+    return refusedStatus;
+  }
   if (!beginTerminalSession(STDIN_FILENO, STDOUT_FILENO)) {
     fprintf(stderr, "zudu: cannot put the terminal into raw mode\n");
     return refusedStatus;
@@ -82,12 +94,14 @@ int main(int argumentCount, char** arguments) {
       holdsEscWhileReportingTheMouse(getenv("STY"), getenv("TERM"), getenv("TMUX")));
   // On SIGINT, as DOS's break handler: "Break", then exit status 0.
   console.setBreakHandler([](TerminalConsole& broken) {
+    recordInLog(LogEvent::endBreak, Text());
     showBreak(broken);
     broken.endProgram();
   });
   console.start();
   PosixDosServices dos(console, argumentCount, arguments);
-  Decoy decoy(console, dos, exitCode);
+  TerminalLog log;
+  Decoy decoy(console, dos, exitCode, log);
   startDecoy(decoy);
   dos.endProgram();
 }

@@ -20,7 +20,8 @@ class PosixDosServices final : public DosServices {
   // COMSPEC is run with "/C" and the command as its two arguments, its input
   // from /dev/null; what it prints on standard output is shown once it has
   // ended with status 0, and nothing when it cannot start, fails or takes
-  // longer than 10 s.
+  // longer than 10 s. It and whatever it starts end with the decoy, however
+  // the decoy ends (child_group.h).
   void runShellCommand(const Text& command) override;
   uint16_t windowsInstallationCheck() override;
   [[noreturn]] void endProgram() override;

@@ -3,6 +3,7 @@
 #include "pc/pc_character_set.h"
 #include "platform/terminal/pc_speaker.h"
 #include "platform/terminal/posix_io.h"
+#include "platform/terminal/terminal_log.h"
 #include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_sequences.h"
 
@@ -14,14 +15,6 @@ namespace {
 
 // One tick of the PC's clock, in microseconds: 65536 / 1193180 Hz.
 constexpr int64_t clockTickMicroseconds = 54925;
-// Keeps a cursor that runs on and on off the screen within 16 bits.
-constexpr int farthestPosition = 30000;
-
-int16_t asWord(int value) {
-  if (value > farthestPosition) return farthestPosition;
-  if (value < -farthestPosition) return -farthestPosition;
-  return static_cast<int16_t>(value);
-}
 
 }  // namespace
 
@@ -35,83 +28,53 @@ void TerminalConsole::start() {
   output_ += defaultColours;
   if (!askCursorPosition()) {
     // No answer: the bottom row, where a shell's prompt most often stands.
-    row_ = rows_ - 1;
-    column_ = 0;
+    teletype_.locate(static_cast<int16_t>(teletype_.rowCount() - 1), 0);
     terminalCursorKnown_ = false;
   }
 }
 
 // Output.
 
-bool TerminalConsole::isOnScreen(int row, int column) const {
-  return row >= 0 && row < rows_ && column >= 0 && column < columns_;
-}
-
 bool TerminalConsole::inStep() const {
-  return terminalCursorKnown_ && terminalRow_ == row_ && terminalColumn_ == column_;
+  return terminalCursorKnown_ && !terminalWrapPending_ && terminalRow_ == teletype_.row() &&
+         terminalColumn_ == teletype_.column();
 }
 
 void TerminalConsole::moveTerminalCursor(int row, int column) {
-  // CUP: move the cursor to row ; column, counted from 1.
-  output_ += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  const bool known = terminalCursorKnown_;
+  const bool pending = terminalWrapPending_;
+  const int fromRow = terminalRow_;
+  const int fromColumn = terminalColumn_;
   terminalRow_ = row;
   terminalColumn_ = column;
   terminalCursorKnown_ = true;
+  terminalWrapPending_ = false;
+  if (known && column == 0 && (row == fromRow || row == fromRow + 1)) {
+    // CR, which also ends a pending wrap, then LF one row down.
+    output_ += row == fromRow ? "\r" : "\r\n";
+    return;
+  }
+  if (known && !pending && column == fromColumn && row == fromRow) return;
+  if (known && !pending && column == fromColumn && row == fromRow + 1) {
+    output_ += '\n';
+    return;
+  }
+  if (known && !pending && column == fromColumn - 1 && row == fromRow) {
+    output_ += '\b';
+    return;
+  }
+  // CUP: move the cursor to row ; column, counted from 1.
+  output_ += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
 void TerminalConsole::bringCursorIntoStep() {
-  if (isOnScreen(row_, column_) && !inStep()) moveTerminalCursor(row_, column_);
+  if (teletype_.cursorOnScreen() && !inStep())
+    moveTerminalCursor(teletype_.row(), teletype_.column());
 }
 
-void TerminalConsole::put(uint8_t character) {
-  const bool wasInStep = inStep();
-  switch (character) {
-    case '\r':
-      column_ = 0;
-      if (wasInStep) {
-        output_ += '\r';
-        terminalColumn_ = 0;
-      }
-      return;
-    case '\n':
-      if (isOnScreen(row_, column_) && row_ == rows_ - 1) {
-        // LF on the bottom row scrolls the screen up; the cursor stays.
-        bringCursorIntoStep();
-        output_ += '\n';
-      } else if (row_ < farthestPosition) {
-        ++row_;
-        if (wasInStep) {
-          output_ += '\n';
-          ++terminalRow_;
-        }
-      }
-      return;
-    case '\b':
-      // BS stops at column 0 and erases nothing, on the PC and the terminal.
-      if (column_ > 0) {
-        --column_;
-        if (wasInStep) {
-          output_ += '\b';
-          --terminalColumn_;
-        }
-      }
-      return;
-    case '\a':
-      output_ += bell;
-      return;
-    default:
-      break;
-  }
-
-  if (!isOnScreen(row_, column_)) {
-    // Nothing visible changes; the cursor moves on as the BIOS would move it.
-    if (++column_ >= columns_ && column_ > 0) {
-      column_ = 0;
-      if (row_ < farthestPosition) ++row_;
-    }
-    return;
-  }
-  bringCursorIntoStep();
+void TerminalConsole::putCell(int16_t row, int16_t column, uint8_t character) {
+  // The teletype writes at its cursor.
+  if (!inStep()) moveTerminalCursor(row, column);
   if (character >= 0x20 && character < 0x7F) {
     output_ += static_cast<char>(character);
   } else {
@@ -119,19 +82,31 @@ void TerminalConsole::put(uint8_t character) {
     output_.append(glyph,
                    static_cast<size_t>(encodeUtf8(codePointForPcCharacter(character), glyph)));
   }
-  ++column_;
-  ++terminalColumn_;
-  if (column_ == columns_) {
-    // The PC moves on to the next row at once, where a terminal would wait
-    // for the next character: CR LF does it, and scrolls on the bottom row.
-    output_ += "\r\n";
-    column_ = 0;
-    terminalColumn_ = 0;
-    if (row_ < rows_ - 1) {
-      ++row_;
-      ++terminalRow_;
-    }
+  // In the last column the terminal waits for the next glyph to wrap.
+  if (column + 1 < teletype_.columnCount()) {
+    ++terminalColumn_;
+  } else {
+    terminalWrapPending_ = true;
   }
+}
+
+void TerminalConsole::scrollUp() {
+  const int lastRow = teletype_.rowCount() - 1;
+  // LF on the bottom row scrolls the screen up; CR first ends a pending wrap.
+  if (terminalCursorKnown_ && terminalRow_ == lastRow) {
+    if (terminalWrapPending_) {
+      output_ += '\r';
+      terminalColumn_ = 0;
+      terminalWrapPending_ = false;
+    }
+  } else {
+    moveTerminalCursor(lastRow, teletype_.column());
+  }
+  output_ += '\n';
+}
+
+void TerminalConsole::moveCursor(int16_t, int16_t) {
+  bringCursorIntoStep();
 }
 
 void TerminalConsole::writeOutput() {
@@ -162,31 +137,25 @@ void TerminalConsole::printText(const Text& text) {
 }
 
 void TerminalConsole::printBytes(const char* bytes, size_t count) {
-  for (size_t index = 0; index < count; ++index) put(static_cast<uint8_t>(bytes[index]));
+  // BEL moves nothing on the PC and sounds; here the terminal's bell sounds.
+  for (size_t index = 0; index < count; ++index) {
+    if (bytes[index] == '\a') output_ += bell;
+  }
+  teletype_.print(bytes, count, *this);
   endOutput();
 }
 
 void TerminalConsole::printNewLine() {
-  put('\r');
-  put('\n');
-  endOutput();
+  printBytes("\r\n", 2);
 }
 
 void TerminalConsole::locate(int16_t row, int16_t column) {
-  row_ = row;
-  column_ = column;
+  teletype_.locate(row, column);
   endOutput();
 }
 
-int16_t TerminalConsole::cursorRow() {
-  return asWord(row_);
-}
-int16_t TerminalConsole::cursorColumn() {
-  return asWord(column_);
-}
-
 void TerminalConsole::clearToLineEnd() {
-  if (isOnScreen(row_, column_)) {
+  if (teletype_.cursorOnScreen()) {
     bringCursorIntoStep();
     output_ += eraseToLineEnd;
   }
@@ -195,11 +164,11 @@ void TerminalConsole::clearToLineEnd() {
 
 void TerminalConsole::clearScreen() {
   output_ += eraseScreen;
-  row_ = 0;
-  column_ = 0;
+  teletype_.locate(0, 0);
   terminalRow_ = 0;
   terminalColumn_ = 0;
   terminalCursorKnown_ = true;
+  terminalWrapPending_ = false;
   endOutput();
 }
 
@@ -215,6 +184,7 @@ void TerminalConsole::endProgram() {
 }
 
 void TerminalConsole::loseTerminal() {
+  recordInLog(LogEvent::endTerminalLost, Text());
   output_.clear();
   endTerminalSession(1);
 }

@@ -1,8 +1,9 @@
-// The PC's text console over a POSIX terminal in raw mode. The console keeps
-// its own cursor, moved by the PC's rules (a character in the last column
-// goes on to the next row at once, BS erases nothing, output at a cursor off
-// the screen changes nothing visible), so cursorRow and cursorColumn never
-// ask the terminal. Each operation is written in one write(2).
+// The PC's text console over a POSIX terminal in raw mode. The decoy's
+// cursor is the teletype's (pc/teletype.h), moved by the PC's rules, so
+// cursorRow and cursorColumn never ask the terminal; the console only writes
+// cells, scrolls and moves the terminal's cursor as the teletype tells it,
+// by the shortest sequence it knows. Each operation is written in one
+// write(2).
 //
 // Output and the cursor are in terminal_console.cpp, the input pump in
 // terminal_input.cpp, the size and cursor queries in terminal_queries.cpp.
@@ -15,12 +16,13 @@
 #include <string>
 
 #include "pc/mouse_tracker.h"
+#include "pc/teletype.h"
 #include "platform/terminal/key_decoder.h"
 #include "shell/console.h"
 
 namespace zudu {
 
-class TerminalConsole final : public Console {
+class TerminalConsole final : public Console, private TeletypeScreen {
  public:
   // inputFd and outputFd are the terminal, already in raw mode.
   TerminalConsole(int inputFd, int outputFd);
@@ -37,13 +39,13 @@ class TerminalConsole final : public Console {
   using BreakHandler = void (*)(TerminalConsole& console);
   void setBreakHandler(BreakHandler handler) { breakHandler_ = handler; }
 
-  int16_t rowCount() override { return static_cast<int16_t>(rows_); }
-  int16_t columnCount() override { return static_cast<int16_t>(columns_); }
+  int16_t rowCount() override { return teletype_.rowCount(); }
+  int16_t columnCount() override { return teletype_.columnCount(); }
   void printText(const Text& text) override;
   void printNewLine() override;
   void locate(int16_t row, int16_t column) override;
-  int16_t cursorRow() override;
-  int16_t cursorColumn() override;
+  int16_t cursorRow() override { return teletype_.row(); }
+  int16_t cursorColumn() override { return teletype_.column(); }
   void clearToLineEnd() override;
   void clearScreen() override;
   void setCursorVisible(bool visible) override;
@@ -66,12 +68,16 @@ class TerminalConsole final : public Console {
   bool waitForDescriptor(int otherFd, int timeoutMs);
 
  private:
-  bool isOnScreen(int row, int column) const;
   // True when the terminal's cursor stands where the console's does.
   bool inStep() const;
-  void put(uint8_t character);
+  // The teletype's screen: a glyph in a cell, the scroll, the cursor.
+  void putCell(int16_t row, int16_t column, uint8_t character) override;
+  void scrollUp() override;
+  void moveCursor(int16_t row, int16_t column) override;
   // Moves the terminal's cursor to the console's when they differ.
   void bringCursorIntoStep();
+  // Moves the terminal's cursor there (on the screen) by the shortest
+  // sequence from where it stands.
   void moveTerminalCursor(int row, int column);
   // Ends an output operation: it ends a watch of the mouse, then flushes.
   void endOutput();
@@ -113,16 +119,16 @@ class TerminalConsole final : public Console {
   // While a tone sounds, input is drained and keys past the buffer dropped.
   bool toneSounding_ = false;
 
-  int rows_ = screenRows;
-  int columns_ = screenColumns;
-  // The console's cursor; it may stand off the screen (the blanker parks it
-  // at row 25, column 85).
-  int row_ = 0;
-  int column_ = 0;
-  // Where the terminal's own cursor stands, when that is known.
+  // The screen's size and the decoy's cursor, which may stand off the
+  // screen (the blanker parks it at row 25, column 85).
+  Teletype teletype_{screenRows, screenColumns};
+  // Where the terminal's own cursor stands, when that is known. After a
+  // glyph in the last column it stands there with the wrap to the next row
+  // still to come (terminals differ on what then moves it), until a CR.
   int terminalRow_ = 0;
   int terminalColumn_ = 0;
   bool terminalCursorKnown_ = false;
+  bool terminalWrapPending_ = false;
   BreakHandler breakHandler_ = nullptr;
   bool mouseEnabled_ = false;
   bool mouseOnlyWhileWatched_ = false;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/terminal/posix_io.h"
+#include "platform/terminal/terminal_log.h"
 #include "platform/terminal/terminal_modes.h"
 
 namespace zudu {
@@ -67,6 +68,8 @@ void startGuard(const sigset_t& unblocked) {
   // The pipe closed without the word: the program was killed.
   if (childGroup > 0) kill(-childGroup, SIGKILL);
   restoreTerminalForKilledProgram();
+  // The program died without a word of its own.
+  recordInLog(LogEvent::endKilled, Text());
   _exit(0);
 }
 

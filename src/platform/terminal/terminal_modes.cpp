@@ -7,6 +7,7 @@
 #include "platform/terminal/child_group.h"
 #include "platform/terminal/posix_io.h"
 #include "platform/terminal/terminal_guard.h"
+#include "platform/terminal/terminal_log.h"
 #include "platform/terminal/terminal_signals.h"
 
 namespace zudu {
@@ -117,7 +118,7 @@ void restoreTerminalForKilledProgram() {
 void endTerminalSession(int status) {
   endChildGroup();
   restoreTerminal();
-  _exit(status);
+  _exit(statusAfterLogReport(status));
 }
 
 }  // namespace zudu

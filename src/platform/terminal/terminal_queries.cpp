@@ -22,9 +22,10 @@ void TerminalConsole::readTerminalSize() {
   // TIOCGWINSZ: a size of 0 means the terminal does not know its own; the
   // PC's 80 by 25 is the best guess then.
   const bool known = ioctl(outputFd_, TIOCGWINSZ, &size) == 0;
-  rows_ = known && size.ws_row > 0 ? size.ws_row : screenRows;
-  columns_ = known && size.ws_col > 0 ? size.ws_col : screenColumns;
-  mouse_.resize(rows_, columns_);
+  const int rows = known && size.ws_row > 0 ? size.ws_row : screenRows;
+  const int columns = known && size.ws_col > 0 ? size.ws_col : screenColumns;
+  teletype_.resize(static_cast<int16_t>(rows), static_cast<int16_t>(columns));
+  mouse_.resize(rows, columns);
 }
 
 bool TerminalConsole::askCursorPosition() {
@@ -45,11 +46,13 @@ bool TerminalConsole::askCursorPosition() {
   // the decoder waits for it, but no longer believed.
   askingCursor_ = false;
   if (!cursorReportArrived_) return false;
-  row_ = reportedRow_ < rows_ ? reportedRow_ : rows_ - 1;
-  column_ = reportedColumn_ < columns_ ? reportedColumn_ : columns_ - 1;
-  terminalRow_ = row_;
-  terminalColumn_ = column_;
+  const int rows = teletype_.rowCount();
+  const int columns = teletype_.columnCount();
+  terminalRow_ = reportedRow_ < rows ? reportedRow_ : rows - 1;
+  terminalColumn_ = reportedColumn_ < columns ? reportedColumn_ : columns - 1;
   terminalCursorKnown_ = true;
+  terminalWrapPending_ = false;
+  teletype_.locate(static_cast<int16_t>(terminalRow_), static_cast<int16_t>(terminalColumn_));
   return true;
 }
 
@@ -62,8 +65,10 @@ void TerminalConsole::adoptSizeChange() {
   if (followTerminal && askCursorPosition()) return;
   terminalCursorKnown_ = false;
   if (followTerminal) {
-    if (row_ >= rows_) row_ = rows_ - 1;
-    if (column_ >= columns_) column_ = columns_ - 1;
+    const int16_t lastRow = static_cast<int16_t>(teletype_.rowCount() - 1);
+    const int16_t lastColumn = static_cast<int16_t>(teletype_.columnCount() - 1);
+    teletype_.locate(teletype_.row() < lastRow ? teletype_.row() : lastRow,
+                     teletype_.column() < lastColumn ? teletype_.column() : lastColumn);
   }
 }
 

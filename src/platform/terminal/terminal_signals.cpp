@@ -6,6 +6,7 @@
 
 #include "platform/terminal/child_group.h"
 #include "platform/terminal/posix_io.h"
+#include "platform/terminal/terminal_log.h"
 #include "platform/terminal/terminal_modes.h"
 
 namespace zudu {
@@ -41,6 +42,7 @@ void onResize(int) {
 }
 
 void onCrash(int signalNumber) {
+  recordInLogFromHandler(LogEvent::endSignal, signalName(signalNumber));
   endChildGroup();
   restoreTerminal();
   signal(signalNumber, SIG_DFL);
@@ -81,6 +83,7 @@ void installSignalHandlers(const sigset_t& unblocked) {
 }
 
 void endBySignal(int signalNumber) {
+  recordInLogFromHandler(LogEvent::endSignal, signalName(signalNumber));
   endChildGroup();
   restoreTerminal();
   signal(signalNumber, SIG_DFL);

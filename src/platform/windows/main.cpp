@@ -7,7 +7,9 @@
 
 #include "platform/windows/windows_console.h"
 #include "platform/windows/windows_dos_services.h"
+#include "platform/windows/windows_log.h"
 #include "program/help_text.h"
+#include "program/log_record.h"
 #include "program/program_start.h"
 #include "shell/decoy.h"
 
@@ -22,12 +24,34 @@ constexpr zudu::HostDetails windowsHost = {
     "README.md",
 };
 
+// The owner's log; the control handler's thread records in it too.
+zudu::WindowsLog decoyLog;
+
 // Ctrl-C arrives as a key (processed input is off); Ctrl-Break always comes
 // as a signal and is swallowed here, so no break key ends or pauses the
 // decoy. Closing the window, logging off and shutting down go on to the
 // default handler, which ends the program at once.
 BOOL WINAPI onConsoleControl(DWORD event) {
-  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  decoyLog.record(zudu::LogEvent::endClosed, zudu::Text());
+  return FALSE;
+}
+
+// Opens the log ZUDU_LOG names, when it names one. False, with the refusal
+// said on standard error, when it cannot be written.
+bool openLog() {
+  const char* shownPath = getenv(zudu::logVariable);
+  if (shownPath == nullptr || shownPath[0] == '\0') return true;
+  std::wstring path(32768, L'\0');
+  const DWORD length =
+      GetEnvironmentVariableW(L"ZUDU_LOG", path.data(), static_cast<DWORD>(path.size()));
+  path.resize(length < path.size() ? length : 0);
+  std::string reason;
+  if (decoyLog.open(path, reason)) return true;
+  const zudu::Text refusal =
+      zudu::logRefusal("zudu", zudu::Text(shownPath), zudu::Text(reason.c_str()));
+  fprintf(stderr, "%.*s\n", static_cast<int>(refusal.length()), refusal.data());
+  return false;
 }
 
 }  // namespace
@@ -56,11 +80,19 @@ int main(int argumentCount, char** arguments) {
     return refusedStatus;
   }
 
+  if (!openLog()) return refusedStatus;
   SetConsoleCtrlHandler(onConsoleControl, TRUE);
   WindowsConsole console(input, output);
   console.start();
   WindowsDosServices dos(console);
-  Decoy decoy(console, dos, exitCode);
+  Decoy decoy(console, dos, exitCode, decoyLog);
   startDecoy(decoy);
+  if (decoyLog.failures() != 0) {
+    // The decoy went on unchanged; only now may it be said.
+    const Text report =
+        logFailureReport("zudu", static_cast<uint16_t>(decoyLog.failures()),
+                         Text(getenv(logVariable)), Text(decoyLog.lastFailure().c_str()));
+    dos.endProgramWithStatus(logFailedStatus, std::string(report.data(), report.length()));
+  }
   dos.endProgram();
 }

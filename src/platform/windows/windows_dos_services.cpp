@@ -1,5 +1,7 @@
 #include "platform/windows/windows_dos_services.h"
 
+#include <stdio.h>
+
 #include <string>
 
 #include "pc/pc_character_set.h"
@@ -185,12 +187,17 @@ uint16_t WindowsDosServices::windowsInstallationCheck() {
 }
 
 void WindowsDosServices::endProgram() {
+  endProgramWithStatus(0, std::string());
+}
+
+void WindowsDosServices::endProgramWithStatus(UINT status, const std::string& message) {
   // A command interpreter writes a line end before its next prompt, which
   // then stands on the erased prompt row. Without one on this console (a
   // Unix shell under Wine, or none at all) the line end is written here.
   if (!interpreterSharesTheConsole()) console_.printNewLine();
   console_.restoreInputMode();
-  ExitProcess(0);
+  if (!message.empty()) fprintf(stderr, "%s\n", message.c_str());
+  ExitProcess(status);
 }
 
 }  // namespace zudu

@@ -46,6 +46,9 @@ class WindowsDosServices final : public DosServices {
   // Windows is running, always: the answer a Windows 3.x enhanced mode gives.
   uint16_t windowsInstallationCheck() override;
   [[noreturn]] void endProgram() override;
+  // Ends as endProgram does, with `status`, `message` (when there is one)
+  // said on standard error as the last line.
+  [[noreturn]] void endProgramWithStatus(UINT status, const std::string& message);
 
  private:
   WindowsConsole& console_;
