@@ -220,9 +220,10 @@ exit $status
 """
 
 PROFILE = "cd /games\nexport PS1\n"
-# The users a login on the console knows: root, nobody for the decoy, and
-# guest, whose password the scenario sets.
+# The users a login on the console knows: root, nobody and zudu for the
+# decoy, and guest, whose password the scenario sets.
 PASSWD = ("root:x:0:0:root:/root:/bin/sh\nnobody:x:65534:65534:nobody:/nonexistent:/bin/false\n"
+          "zudu:x:999:65534:zudu:/nonexistent:/bin/false\n"
           "guest:x:1000:1000:guest:/games:/bin/sh\n")
 GROUP = "root:x:0:\ntty:x:5:\nguest:x:1000:\nnogroup:x:65534:\n"
 
