@@ -70,9 +70,10 @@ class Zudu:
 
 class FreeDosPc(QemuMachine):
     """One QEMU booting a copy of `image` with `files` ({DOS name: host path
-    or bytes}) put on it, AUTOEXEC.BAT among them."""
+    or bytes}) put on it, AUTOEXEC.BAT among them; with `full`, a last file
+    takes every cluster that is left, so that nothing more can be written."""
 
-    def __init__(self, image, files, name="freedos"):
+    def __init__(self, image, files, name="freedos", full=False):
         super().__init__(name)
         self.image = os.path.join(self.folder, "fd.img")
         shutil.copyfile(image, self.image)
@@ -89,6 +90,19 @@ class FreeDosPc(QemuMachine):
                                capture_output=True)
             subprocess.run(["mcopy", "-o", "-i", self.image, path,
                             "::" + dos_name.replace("\\", "/")], check=True, capture_output=True)
+        if full:
+            fill = os.path.join(self.folder, "fill.tmp")
+            with open(fill, "wb") as f:
+                f.write(b"\xf6" * self.bytes_free())
+            subprocess.run(["mcopy", "-o", "-i", self.image, fill, "::FILL.BIN"], check=True,
+                           capture_output=True)
+            if self.bytes_free() != 0:
+                raise Failure("the floppy has %d bytes free after filling" % self.bytes_free())
+
+    def bytes_free(self):
+        listing = subprocess.run(["mdir", "-i", self.image, "::"], capture_output=True,
+                                 text=True).stdout
+        return int(re.search(r"([\d ]+) bytes free", listing).group(1).replace(" ", ""))
 
     def qemu_command(self):
         return ["qemu-system-i386", "-accel", "tcg", "-m", "16", "-boot", "a",

@@ -206,9 +206,27 @@ def break_group(state):
     return table
 
 
+def log_group():
+    """On a floppy with no cluster free, where the log's file (made before,
+    empty) can take no record: the decoy goes on as ever and says so after
+    the end, with errorlevel 3. A log in a missing folder is refused."""
+    return {
+        "log_on_a_full_disk": scenario(
+            setup=["SET ZUDU_LOG=A:\\Z.LOG"], cleanup=["SET ZUDU_LOG="],
+            keys=[step(line("cd")), step(EXIT)],
+            rows=["", "A:\\>cd", "Invalid directory",
+                  "ZUDU: 3 log records could not be written to A:\\Z.LOG: Insufficient disk space"],
+            cursor=(4, 0), code=3),
+        "log_refused": scenario(
+            setup=["SET ZUDU_LOG=A:\\NOPE\\Z.LOG"], cleanup=["SET ZUDU_LOG="],
+            rows=["", "A:\\>ZUDU", "ZUDU: cannot open the log A:\\NOPE\\Z.LOG: Path not found"],
+            cursor=(3, 0), code=2),
+    }
+
+
 def groups():
     return {"screens": screens_group(), "windows": windows_group(),
-            "break_on": break_group("ON"), "break_off": break_group("OFF")}
+            "break_on": break_group("ON"), "break_off": break_group("OFF"), "log": log_group()}
 
 
 def autoexec(scenarios):
@@ -391,6 +409,8 @@ def run_group(name, zudu_path, fixtures, image, only=None):
     zudu = Zudu(zudu_path)
     table = [(n, s) for n, s in groups()[name].items() if not only or n in only]
     files = {"DOS\\ZUDU.COM": zudu_path, "GAMES\\README.TXT": b"games\r\n"}
+    if name == "log":
+        files["Z.LOG"] = b""
     for fixture in ("EXITREC.COM", "BRKSTATE.COM", "WAITKEY.COM", "BEEP.COM", "WINDOWS.COM"):
         files["FIX\\" + fixture] = os.path.join(fixtures, fixture)
     failed = []
@@ -402,7 +422,7 @@ def run_group(name, zudu_path, fixtures, image, only=None):
     while remaining:
         files["AUTOEXEC.BAT"] = autoexec(remaining)
         machines += 1
-        with FreeDosPc(image, files, name) as pc:
+        with FreeDosPc(image, files, name, full=name == "log") as pc:
             run = Run(pc, zudu, ver)
             pc.wait(lambda screen: screen.find(r"^\[ready\]")[0] is not None, "the machine",
                     time.monotonic() + BOOT_S)

@@ -52,7 +52,7 @@ class Pane(tmux_pane.Pane):
         shell = ('exec env -i PATH=/usr/bin:/bin TERM=screen HOME="$0" PS1="\\$ " TMUX="$TMUX" '
                  + " ".join(map(shlex.quote, inside)) + ' bash --norc --noprofile')
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y", str(rows),
-                  "sh", "-c", shell, self.dir)
+                  "-c", "/", "sh", "-c", shell, self.dir)
         # A lone Esc must reach zudu at once, not after tmux's own wait.
         self.tmux("set-option", "-s", "escape-time", "0")
         # Each bell the pane rings, one line in the log.
@@ -210,10 +210,14 @@ class ScreenPane(Pane):
     """GNU screen in a tmux pane, the shell in screen's window. screen's
     server is stopped by its pid."""
 
-    def __init__(self, zudu, columns=COLUMNS, rows=ROWS):
+    def __init__(self, zudu, columns=COLUMNS, rows=ROWS, lock=False):
         self.session = "zudu-e2e-%d-%x" % (os.getpid(), id(self))
+        # screen's lockscreen runs LOCKPRG, taken from the environment screen
+        # was started with.
+        lock_program = ("LOCKPRG=%s " % shlex.quote(os.path.abspath(zudu))) if lock else ""
         super().__init__(zudu, columns, rows,
-                         inside=("sh", "-c", 'SCREENDIR="$HOME/screens" exec screen -S "$0" "$@"',
+                         inside=("sh", "-c", lock_program +
+                                 'SCREENDIR="$HOME/screens" exec screen -S "$0" "$@"',
                                  self.session))
 
     def prepare(self):
@@ -446,6 +450,58 @@ def test_a_resize_while_blanked_or_mid_line(pane):
     pane.text("####")
     pane.keys("Enter")
     pane.ended(0)
+
+
+def test_a_resize_mid_line_redraws_the_prompt_and_the_line(pane):
+    """60 characters at 80 columns, then 40: tmux reflows the line onto two
+    rows, and zudu draws the prompt and the line afresh from the prompt's
+    row, the 26 characters past the new room dropped with one tone, so
+    Backspace reaches the head of the line. Widened again, the screen still
+    shows what the line holds."""
+    started(pane)
+    pane.text("a" * 60)
+    pane.wait_for_rows([PROMPT + "a" * 60], "the long line", first=2)
+    pane.resize(40, ROWS)
+    # The reflowed row pushed the top row into tmux's history.
+    pane.wait_for_rows(["first", PROMPT + "a" * 34, ""], "the line redrawn at 40 columns")
+    pane.wait_for_cursor(1, 38)
+    pane.wait_for_bells(1, "the characters dropped")
+    backspaces(pane, 60, 34, 1)
+    pane.wait_for_rows([PROMPT, ""], "the line erased back to the prompt", first=1)
+    pane.wait_for_cursor(1, 4)
+    pane.text("dir")
+    pane.keys("Enter")
+    pane.wait_for_rows([PROMPT + "dir", " Volume in drive C has no label"],
+                       "the listing for the line shown", first=1)
+    pane.wait_for_rows(["File not found", "", PROMPT], "the next prompt", first=5)
+    pane.text("x" * 10)
+    pane.resize(COLUMNS, ROWS)
+    # No row is wider than 40 to join again: the rows stay where they are.
+    pane.wait_for_rows(["first", PROMPT + "dir"], "the rows at 80 columns")
+    pane.wait_for_rows(["File not found", "", PROMPT + "x" * 10, ""], "the line at 80 columns",
+                       first=5)
+    pane.wait_for_cursor(7, 14)
+    pane.text("y" * 64)
+    full = pane.wait_for_rows([PROMPT + "x" * 10 + "y" * 64], "the wide room again", first=7)
+    pane.text("y")
+    pane.wait_for_bells(2, "a key on the full line")
+    pane.stays(full, "a key on the full line")
+    backspaces(pane, 74, 74, 7)
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def backspaces(pane, count, length, row):
+    """Backspace `count` times on a line of `length` behind the prompt on
+    `row`, a few at a time: keys typed during a tone past the PC's keyboard
+    buffer are lost."""
+    while count:
+        burst = min(8, count)
+        pane.keys(*["BSpace"] * burst)
+        count -= burst
+        length = max(0, length - burst)
+        pane.wait_for_cursor(row, len(PROMPT) + length)
 
 
 def test_keys_the_pc_lacks_are_still_keys(pane):
@@ -1008,6 +1064,149 @@ def test_a_lost_terminal_ends_zudu(zudu):
         process.kill()
         raise Failure("zudu did not end when its terminal went away")
     check(status == 1, "status %d after the terminal went away" % status)
+
+
+# The locks of tmux and GNU screen: zudu as the program each runs on a
+# locked client's own terminal, outside itself.
+
+class InnerTmux:
+    """A tmux server of its own socket whose client runs in the outer pane,
+    locked by zudu; its session's shell shows a few lines of its own."""
+
+    def __init__(self, pane):
+        self.pane = pane
+        self.server_pid = None
+        self.socket = "zudu-e2e-inner-%d-%s" % (os.getpid(), os.path.basename(pane.dir))
+        conf = os.path.join(pane.dir, "inner.conf")
+        with open(conf, "w") as rc:
+            # No status line (its clock would change the screen), Esc passed
+            # on at once; the lock by zudu.
+            rc.write("set -g status off\nset -sg escape-time 0\n"
+                     "set -g default-command \"PS1='$ ' exec bash --norc --noprofile\"\n"
+                     "set -g lock-command %s\n" % shlex.quote(pane.zudu))
+        # Not nested as far as tmux can tell: the client must not see the
+        # outer server's TMUX.
+        pane.type_line("env -u TMUX tmux -L %s -f %s new-session" % (self.socket, conf))
+        deadline = time.monotonic() + DEADLINE
+        while not self.server_pid:
+            check(time.monotonic() < deadline, "the inner tmux server never started")
+            answer = self.tmux("display-message", "-p", "#{pid}").strip()
+            self.server_pid = int(answer) if answer.isdigit() else None
+            time.sleep(0.02)
+        try:
+            pane.wait_for(lambda s: s[0].startswith("$") and not any(s[1:]),
+                          "the inner session's shell")
+            self.tmux("send-keys", "-t", "0", "echo the session; echo as it was", "Enter")
+            self.session = pane.wait_for(
+                lambda s: s[:3] == ["$ echo the session; echo as it was", "the session",
+                                    "as it was"], "the inner session's lines")
+        except Failure:
+            self.close()
+            raise
+
+    def tmux(self, *arguments):
+        return subprocess.run(["tmux", "-L", self.socket] + list(arguments), capture_output=True,
+                              text=True).stdout
+
+    def close(self):
+        """Stops the inner server by its pid."""
+        if not self.server_pid:
+            return
+        try:
+            os.kill(self.server_pid, signal.SIGTERM)
+        except ProcessLookupError:
+            return
+        deadline = time.monotonic() + DEADLINE
+        while zudu_process.state(self.server_pid) not in (None, "Z") and \
+                time.monotonic() < deadline:
+            time.sleep(0.02)
+
+
+def locked_by_the_decoy(pane, what):
+    """tmux and screen put the client's terminal on a cleared screen: the
+    prompt stands on row 0."""
+    pane.wait_for(lambda s: s[0] == PROMPT and not any(s[1:]), what)
+    pane.wait_for_cursor(0, len(PROMPT))
+
+
+def decoy_environment(pane):
+    """The environment of the zudu running in the pane."""
+    deadline = time.monotonic() + DEADLINE
+    while not zudu_process.decoy_at_home(pane.dir):
+        check(time.monotonic() < deadline, "no zudu runs for the lock")
+        time.sleep(0.02)
+    return zudu_process.environment(zudu_process.decoy_at_home(pane.dir))
+
+
+def the_decoy_behaves_under_a_lock(pane):
+    """What issue-8 style sessions need, on the client's own terminal: a click
+    before Esc does not wake the blank screen, a key does; the answers."""
+    pane.mouse(10, 0, button=0)
+    pane.mouse(10, 0, button=0, release=True)
+    pane.type_line("dir")
+    pane.wait_for_rows([PROMPT + "dir", " Volume in drive C has no label"], "the answer to dir")
+    prompt_ready(pane, 6)
+    pane.keys("Escape")
+    blank = blanked(pane)
+    pane.stays(blank, "the click made before Esc")
+    pane.text("x")
+    woken(pane, "a key")
+
+
+def test_the_tmux_lock(pane):
+    inner = InnerTmux(pane)
+    try:
+        inner.tmux("lock-client")
+        locked_by_the_decoy(pane, "the decoy on the locked client")
+        environment = decoy_environment(pane)
+        check(not any(entry.startswith("TMUX=") for entry in environment),
+              "zudu runs inside tmux under the lock")
+        check("TERM=screen" in environment, "zudu has not the outer terminal's TERM")
+        the_decoy_behaves_under_a_lock(pane)
+        pane.type_line("####")
+        pane.wait_for(lambda s: s == inner.session, "the session exactly as before")
+    finally:
+        inner.close()
+
+
+def test_the_tmux_lock_after_a_time_ignores_the_sessions_output(pane):
+    inner = InnerTmux(pane)
+    try:
+        # tmux counts the time from the client's last key.
+        inner.tmux("set", "-g", "lock-after-time", "1")
+        pane.keys("C-l")
+        locked_by_the_decoy(pane, "the decoy after a second without a key")
+        # The session's output waits for the end of the lock, and the lock
+        # must not come back at once after it.
+        inner.tmux("set", "-g", "lock-after-time", "0")
+        inner.tmux("send-keys", "-t", "0", "echo while locked", "Enter")
+        deadline = time.monotonic() + DEADLINE
+        while "while locked" not in inner.tmux("capture-pane", "-p", "-t", "0"):
+            check(time.monotonic() < deadline, "the session never printed")
+            time.sleep(0.02)
+        pane.stays([PROMPT] + [""] * (ROWS - 1), "the session's output")
+        pane.type_line("####")
+        pane.wait_for(lambda s: s[0] == "$ echo while locked" and s[1] == "while locked",
+                      "the session with what it printed meanwhile")
+    finally:
+        inner.close()
+
+
+def test_the_gnu_screen_lock(zudu):
+    in_a_pane(ScreenPane(zudu, lock=True), locked_screen)
+
+
+def locked_screen(pane):
+    pane.type_line("echo the session; echo as it was")
+    session = pane.wait_for(lambda s: s[:4] == ["$ echo the session; echo as it was",
+                                                "the session", "as it was", "$"],
+                            "the session's lines")
+    subprocess.run(["screen", "-S", pane.session, "-X", "lockscreen"],
+                   env=dict(os.environ, SCREENDIR=pane.screen_dir), check=True)
+    locked_by_the_decoy(pane, "the decoy on screen's lock")
+    the_decoy_behaves_under_a_lock(pane)
+    pane.type_line("####")
+    pane.wait_for(lambda s: s == session, "the session exactly as before")
 
 
 # The owner's log.

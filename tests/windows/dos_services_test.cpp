@@ -22,9 +22,15 @@ std::wstring ownPath() {
 // Started with "--sleeper FILE", this program plays a slow interpreter that
 // started a process of its own: it starts itself with "--sleeper-child FILE"
 // and sleeps; that child writes its process id into FILE and sleeps. Before
-// any test runs, so that it never returns to them.
+// any test runs, so that it never returns to them. As COMSPEC of a decoy
+// (the arguments "/C VER") with ZUDU_TEST_SLEEPER naming FILE, it plays the
+// same for the end-to-end suite.
 const bool sleeping = [] {
-  const std::wstring commandLine = GetCommandLineW();
+  std::wstring commandLine = GetCommandLineW();
+  wchar_t said[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableW(L"ZUDU_TEST_SLEEPER", said, MAX_PATH);
+  if (commandLine.find(L" /C VER") != std::wstring::npos && length > 0 && length < MAX_PATH)
+    commandLine = L"x --sleeper " + std::wstring(said, length);
   for (const std::wstring role : {L" --sleeper-child ", L" --sleeper "}) {
     const size_t at = commandLine.find(role);
     if (at == std::wstring::npos) continue;

@@ -24,7 +24,10 @@ What Wine's terminal console cannot show, covered by the unit tests
   not tested.
 Ctrl-C typed in the terminal reaches the program as a CTRL_C_EVENT even with
 processed input off, never as a key; that it ends nothing is checked here,
-that Windows' character 3 is the PC's Ctrl-C by the unit tests.
+that Windows' character 3 is the PC's Ctrl-C by the unit tests. Ctrl-Z and
+Ctrl-\\ the Unix terminal turns into signals before Wine sees them; one test
+runs in Wine's console window (wineconsole, on an Xvfb display, keys typed by
+xdotool), which gives them to the program as keys.
 
     wine_e2e.py --zudu build/windows/zudu.exe --prefix DIR [test_name ...]
 """
@@ -32,6 +35,7 @@ that Windows' character 3 is the PC's Ctrl-C by the unit tests.
 import argparse
 import os
 import re
+import select
 import shlex
 import shutil
 import signal
@@ -150,6 +154,98 @@ class Pane(tmux_pane.Pane):
             raise Failure("exit status %d, not %d" % (status, expected_status))
 
 
+class ConsoleWindow:
+    """Wine's console window (wineconsole) on an Xvfb display of its own,
+    where keys come from X (typed by xdotool) and no Unix terminal turns
+    Ctrl-Z or Ctrl-\\ into a signal first. The display and the program are
+    started here and stopped by their pids. The window needs a Wine prefix
+    of its own, made once the display serves: the desktop process that
+    wineboot leaves running with its server, started without a display,
+    would give the window none."""
+
+    def __init__(self, prefix):
+        for tool in ("Xvfb", "xdotool", "wineconsole"):
+            check(shutil.which(tool), "Wine's console window needs %s (Debian: xvfb, xdotool, "
+                  "wine)" % tool)
+        self.environment = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+        self.program = None
+        self.prefix_made = False
+        ready, announce = os.pipe()
+        # Xvfb picks a free display and names it on the pipe once it serves.
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(announce), "-nolisten", "tcp",
+                                        "-screen", "0", "1024x768x24"], pass_fds=(announce,),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(announce)
+        try:
+            self.serve(ready)
+        except BaseException:
+            self.close()
+            raise
+
+    def serve(self, ready):
+        """Waits for the display's number on `ready`, then makes the prefix."""
+        try:
+            number = b""
+            deadline = time.monotonic() + DEADLINE
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                check(left > 0, "Xvfb named no display")
+                if select.select([ready], [], [], left)[0]:
+                    chunk = os.read(ready, 16)
+                    check(chunk, "Xvfb ended before it served")
+                    number += chunk
+        finally:
+            os.close(ready)
+        self.environment["DISPLAY"] = ":" + number.decode().strip()
+        subprocess.run(["wine", "wineboot", "-i"], env=self.environment, check=True,
+                       timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.prefix_made = True
+
+    def xdotool(self, *arguments):
+        try:
+            result = subprocess.run(["xdotool"] + list(arguments), env=self.environment,
+                                    capture_output=True, text=True, timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            raise Failure("xdotool %s took over %d s" % (" ".join(arguments), DEADLINE))
+        check(result.returncode == 0, "xdotool %s: %s" % (" ".join(arguments), result.stderr))
+        return result.stdout
+
+    def run(self, program, *arguments):
+        """Starts `program` in a console window and gives that window the
+        keyboard's focus."""
+        self.program = subprocess.Popen(["wineconsole", program] + list(arguments),
+                                        env=self.environment, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        # --sync waits for the window; the timeout of xdotool() bounds it.
+        window = self.xdotool("search", "--sync", "--onlyvisible", "--class",
+                              "conhost.exe").split()[0]
+        self.xdotool("windowfocus", "--sync", window)
+
+    def keys(self, *names):
+        self.xdotool("key", "--delay", "20", *names)
+
+    def text(self, literal):
+        self.xdotool("type", "--delay", "20", literal)
+
+    def ended(self):
+        """The program's exit status, once wineconsole has ended."""
+        try:
+            return self.program.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program in the console window did not end")
+
+    def close(self):
+        if self.program and self.program.poll() is None:
+            self.program.kill()
+            self.program.wait(timeout=DEADLINE)
+        if self.prefix_made:
+            # -k ends this prefix's server, and with it what still runs there.
+            subprocess.run(["wineserver", "-k"], env=self.environment, timeout=DEADLINE)
+        if self.server.poll() is None:
+            self.server.kill()
+            self.server.wait(timeout=DEADLINE)
+
+
 def started(pane, zudu, *arguments, environment=()):
     """zudu.exe started; the first prompt below the VER text. The terminal's
     own echo is off before anything shows: Wine turns it off only once the
@@ -192,6 +288,145 @@ def test_the_first_and_last_picture_are_the_terminal_programs(pane, zudu):
     pane.ended(0)
     pane.wait_for_rows(VER_ROWS + ["next"], "the shell's line on the erased prompt row")
     pane.wait_for_cursor(len(VER_ROWS) + 1, 0)
+
+
+def guards_of(pane):
+    """The pids of the guards (zudu-guard.exe) started in the pane. Wine
+    starts a Windows program in a session of its own, but with the
+    environment of the program that started it, which names the pane's tmux
+    server in TMUX."""
+    server = ("TMUX=%s," % pane.tmux("display-message", "-p", "#{socket_path}").strip()).encode()
+    guards = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as command:
+                words = command.read().split(b"\0")
+            if not any(word.endswith(b"zudu-guard.exe") for word in words):
+                continue
+            with open("/proc/%s/environ" % entry, "rb") as environment:
+                if any(variable.startswith(server) for variable in
+                       environment.read().split(b"\0")):
+                    guards.append(int(entry))
+        except OSError:
+            continue
+    return guards
+
+
+def wait_for_no_guard(pane):
+    deadline = time.monotonic() + DEADLINE
+    while guards_of(pane):
+        if time.monotonic() > deadline:
+            raise Failure("the guard still runs: %s" % guards_of(pane))
+        time.sleep(0.02)
+
+
+def test_the_guard_runs_beside_the_decoy_and_goes_with_it(pane, zudu):
+    started(pane, zudu)
+    check(len(guards_of(pane)) == 1, "guards beside the decoy: %s" % guards_of(pane))
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+    wait_for_no_guard(pane)
+
+
+def test_killed_it_still_gives_the_console_back(pane, zudu):
+    """The README's advice, taskkill /F /IM zudu.exe, ends the decoy that
+    Wine's cmd started; its guard (another image, which the command does not
+    name) gives cmd the console back with line input and echo on. In a Wine
+    prefix of its own, as the command ends every zudu.exe of the prefix."""
+    pane.prefix = pane.path("prefix")
+    environment = dict(os.environ, WINEPREFIX=pane.prefix, WINEDEBUG="-all")
+    subprocess.run(["wine", "wineboot", "-i"], env=environment, check=True, timeout=120,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        pane.start("cmd")
+        cmd_prompt = "Z:" + pane.dir.replace("/", "\\") + ">"
+        pane.wait_for(lambda s: cmd_prompt in s, "cmd's prompt")
+        pane.text("Z:" + zudu.replace("/", "\\"))
+        pane.keys("Enter")
+        prompt_ready(pane, [])
+        check(len(guards_of(pane)) == 1, "guards beside the decoy: %s" % guards_of(pane))
+        killed = subprocess.run(["wine", "taskkill", "/F", "/IM", "zudu.exe"], env=environment,
+                                capture_output=True, text=True, timeout=DEADLINE)
+        check(killed.returncode == 0, "taskkill: %s %s" % (killed.stdout, killed.stderr))
+        pane.wait_for(lambda s: s[-1] == "" and cmd_prompt in s[3], "cmd's prompt back")
+        wait_for_no_guard(pane)
+        # Echo on: the line shows as it is typed, before Enter.
+        pane.text("echo back")
+        pane.wait_for(lambda s: s[3] == cmd_prompt + "echo back", "the line echoed")
+        pane.keys("Enter")
+        pane.wait_for(lambda s: s[4:7] == ["back", "", cmd_prompt], "the command's answer")
+        pane.text("exit")
+        pane.keys("Enter")
+        pane.ended(0)
+    finally:
+        subprocess.run(["wineserver", "-k"], env=environment, timeout=DEADLINE)
+
+
+def wait_for_title(pane, title):
+    """Wine's console on a terminal hands the console's title on to the
+    terminal, which tmux keeps as the pane's title."""
+    deadline = time.monotonic() + DEADLINE
+    while pane.tmux("display-message", "-p", "-t", "0", "#{pane_title}").rstrip("\n") != title:
+        if time.monotonic() > deadline:
+            raise Failure("the title is %r, not %r" % (
+                pane.tmux("display-message", "-p", "-t", "0", "#{pane_title}"), title))
+        time.sleep(0.02)
+
+
+def test_the_title_is_cmds_own_at_its_prompt(pane, zudu):
+    """Wine's cmd adds nothing to the title while a program runs, as
+    Windows' does: TITLE gives it what Windows' cmd would show while zudu
+    runs. The decoy shows the title without that suffix, and puts the title
+    back at its end."""
+    pane.start("cmd")
+    cmd_prompt = "Z:" + pane.dir.replace("/", "\\") + ">"
+    pane.wait_for(lambda s: cmd_prompt in s, "cmd's prompt")
+    pane.text("title Command Prompt - zudu")
+    pane.keys("Enter")
+    wait_for_title(pane, "Command Prompt - zudu")
+    pane.text("Z:" + zudu.replace("/", "\\"))
+    pane.keys("Enter")
+    prompt_ready(pane, [])
+    wait_for_title(pane, "Command Prompt")
+    pane.text("####")
+    pane.keys("Enter")
+    wait_for_title(pane, "Command Prompt - zudu")
+    pane.wait_for(lambda s: s[2] == cmd_prompt, "cmd's prompt on the erased row")
+    pane.text("exit")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def test_wines_console_window_keeps_ctrl_z_and_ctrl_backslash_as_keys(pane, zudu):
+    """In a terminal, Wine cannot keep the terminal from turning Ctrl-Z and
+    Ctrl-\\ into signals (Ctrl-Z stops zudu.exe, Ctrl-\\ ends it). Wine's
+    console window gives them to the program as keys: a probe reads them
+    through zudu.exe's console, as zudu.exe does (its line editor drops
+    both). The probe says when the window has the keyboard: keys typed
+    before are lost."""
+    window = ConsoleWindow(pane.path("prefix"))
+    try:
+        probe = os.path.join(os.path.dirname(zudu), "tests", "windows", "key_probe.exe")
+        seen = pane.path("keys")
+
+        def probed():
+            return open(seen).read().split() if os.path.exists(seen) else []
+
+        def wait_for_probe(expected):
+            deadline = time.monotonic() + DEADLINE
+            while probed() != expected:
+                check(time.monotonic() < deadline, "the probe read %s, not %s"
+                      % (probed(), expected))
+                time.sleep(0.02)
+
+        window.run(probe, "Z:" + seen.replace("/", "\\"))
+        wait_for_probe(["ready"])
+        window.keys("ctrl+z", "ctrl+backslash", "Return")
+        wait_for_probe(["ready", "26", "28", "13"])
+        check(window.ended() == 0, "the probe failed")
+    finally:
+        window.close()
 
 
 def test_typing_and_the_answers(pane, zudu):
@@ -411,6 +646,52 @@ def test_a_log_that_cannot_be_opened_is_refused(pane, zudu):
     screen = pane.wait_for(lambda s: any(s), "the refusal")
     text = "".join(screen)
     check(text.startswith(prefix) and len(text) > len(prefix), "the refusal:\n%s" % show(screen))
+
+
+def processes_of(program):
+    """The pids of the processes that run `program`, a Windows path (Wine's
+    processes show their Windows command line)."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+                if cmdline.read().split(b"\0")[0] == program.encode():
+                    pids.append(int(entry))
+        except (OSError, ValueError):
+            pass
+    return pids
+
+
+def test_taskkill_ends_the_interpreter_of_ver_too(pane, zudu):
+    """A slow interpreter for VER that started a process of its own (the unit
+    tests' sleeper, copied under this test's own folder), then the README's
+    taskkill: neither outlives the decoy."""
+    sleeper = pane.path("sleeper.exe")
+    shutil.copy(os.path.join(os.path.dirname(zudu), "tests", "windows", "windows_tests.exe"),
+                sleeper)
+    said = pane.path("sleeper-child")
+    pane.start("cmd.exe", "/c", "set COMSPEC=%s&&set ZUDU_TEST_SLEEPER=%s&&%s"
+               % (windows_path(sleeper), windows_path(said), windows_path(zudu)))
+    deadline = time.monotonic() + DEADLINE
+    while not os.path.exists(said):
+        check(time.monotonic() < deadline, "the interpreter never started its child")
+        time.sleep(0.02)
+    started_at = time.monotonic()
+    program = windows_path(sleeper)
+    check(len(processes_of(program)) == 2, "the sleepers: %r" % processes_of(program))
+    killed = subprocess.run(["wine", "taskkill", "/F", "/IM", "zudu.exe"], capture_output=True,
+                            env=dict(os.environ, WINEPREFIX=pane.prefix, WINEDEBUG="-all"))
+    check(killed.returncode == 0, "taskkill: %r" % killed)
+    # Past its ten seconds the decoy would have ended the interpreter itself.
+    check(time.monotonic() - started_at < 10, "taskkill came too late to tell")
+    deadline = time.monotonic() + DEADLINE
+    while processes_of(program):
+        if time.monotonic() > deadline:
+            survivors = processes_of(program)
+            for pid in survivors:
+                os.kill(pid, signal.SIGKILL)
+            raise Failure("the interpreter outlived the decoy: %r" % survivors)
+        time.sleep(0.02)
 
 
 def test_help_screen(pane, zudu):

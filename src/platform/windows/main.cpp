@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/windows/console_guard.h"
 #include "platform/windows/windows_console.h"
 #include "platform/windows/windows_dos_services.h"
 #include "platform/windows/windows_log.h"
@@ -21,7 +22,7 @@ constexpr zudu::HostDetails windowsHost = {
     "this console window",
     "Or close the console window; from another one:\n"
     "  taskkill /F /IM zudu.exe\n",
-    "README.md",
+    "README.txt",
 };
 
 // The owner's log; the control handler's thread records in it too.
@@ -82,9 +83,13 @@ int main(int argumentCount, char** arguments) {
 
   if (!openLog()) return refusedStatus;
   SetConsoleCtrlHandler(onConsoleControl, TRUE);
+  // Before anything changes: the guard keeps the console as it was found.
+  ConsoleGuard guard;
+  guard.start(input, output);
   WindowsConsole console(input, output);
   console.start();
   WindowsDosServices dos(console);
+  dos.guardedBy(guard);
   Decoy decoy(console, dos, exitCode, decoyLog);
   startDecoy(decoy);
   if (decoyLog.failures() != 0) {

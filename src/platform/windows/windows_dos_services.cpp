@@ -57,14 +57,14 @@ std::wstring filled(Call call) {
   }
 }
 
-// True when another program than this one (and its guard) is attached to
-// the console: the interpreter that started it.
-bool interpreterSharesTheConsole() {
+// True when another program than this one and its guard is attached to the
+// console: the interpreter that started it.
+bool interpreterSharesTheConsole(DWORD guard) {
   DWORD processes[8];
   const DWORD count = GetConsoleProcessList(processes, 8);
   const DWORD self = GetCurrentProcessId();
   for (DWORD index = 0; index < count && index < 8; ++index)
-    if (processes[index] != self) return true;
+    if (processes[index] != self && processes[index] != guard) return true;
   // More than fit: others share it.
   return count > 8;
 }
@@ -194,8 +194,10 @@ void WindowsDosServices::endProgramWithStatus(UINT status, const std::string& me
   // A command interpreter writes a line end before its next prompt, which
   // then stands on the erased prompt row. Without one on this console (a
   // Unix shell under Wine, or none at all) the line end is written here.
-  if (!interpreterSharesTheConsole()) console_.printNewLine();
+  if (!interpreterSharesTheConsole(guard_ != nullptr ? guard_->processId() : 0))
+    console_.printNewLine();
   console_.restoreInputMode();
+  if (guard_ != nullptr) guard_->release();
   if (!message.empty()) fprintf(stderr, "%s\n", message.c_str());
   ExitProcess(status);
 }

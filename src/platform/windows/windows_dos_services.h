@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/windows/console_guard.h"
 #include "platform/windows/windows_console.h"
 #include "shell/dos_services.h"
 
@@ -37,6 +38,9 @@ class WindowsDosServices final : public DosServices {
  public:
   explicit WindowsDosServices(WindowsConsole& console);
 
+  // The guard released on the program's end.
+  void guardedBy(ConsoleGuard& guard) { guard_ = &guard; }
+
   // The short path Windows gives the drive's current directory.
   Text currentDirectory(uint8_t drive) override;
   Text commandTail() override;
@@ -52,6 +56,7 @@ class WindowsDosServices final : public DosServices {
 
  private:
   WindowsConsole& console_;
+  ConsoleGuard* guard_ = nullptr;
 };
 
 }  // namespace zudu
