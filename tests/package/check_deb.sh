@@ -48,7 +48,8 @@ echo "version $version in the package, its changelog and its manual page, which 
 dpkg -i "$deb" >/dev/null
 files=$(dpkg -L zudu | while read -r path; do [[ -f $path ]] && echo "$path"; done)
 for wanted in /usr/games/zudu /usr/share/man/man6/zudu.6.gz /usr/share/zudu/ZUDU.COM \
-  /usr/share/doc/zudu/copyright /usr/share/doc/zudu/changelog.gz; do
+  /usr/share/doc/zudu/copyright /usr/share/doc/zudu/changelog.gz \
+  "/usr/share/doc/zudu/examples/getty@tty1.service.d/zudu.conf"; do
   grep -qx "$wanted" <<<"$files" || { echo "the package lacks $wanted"; exit 1; }
 done
 
