@@ -45,7 +45,8 @@ class Console {
   // last column the cursor goes to column 0 of the next row; BS moves one
   // column left and erases nothing; CR goes to column 0; LF one row down.
   // Moving down from the last row scrolls the screen up one row. At a cursor
-  // outside the screen nothing visible changes.
+  // outside the screen nothing changes, and the cursor stays put until the
+  // next locate.
   virtual void printText(const Text& text) = 0;
   // CR, then LF.
   virtual void printNewLine() = 0;

@@ -163,7 +163,11 @@ mount -t devtmpfs devtmpfs /dev
 mkdir -p /dev/pts /run /tmp
 for module in $(cat /lib/modules/load); do insmod /lib/modules/$module || echo "no $module"; done
 . /etc/control.sh
-console_shell
+# zudu.tty1=free leaves tty1 to what a scenario starts there.
+case " $(cat /proc/cmdline) " in
+  *" zudu.tty1=free "*) ;;
+  *) console_shell ;;
+esac
 exec < /dev/ttyS1 > /dev/ttyS1 2>&1
 stty raw -echo 115200
 echo "@@end 0"
@@ -186,26 +190,42 @@ console_shell() {
 }
 # zudu sleeps in poll(2) or ppoll(2), its wait for input.
 zudu_sleeps() {
-  read -r pid < /run/zudu.pid || return 1
+  pid=$(zudu_pid) || return 1
   read -r call rest < /proc/$pid/syscall || return 1
   [ "$call" = 7 ] || [ "$call" = 271 ]
 }
 zudu_status() {
   read -r status < /run/zudu.status && echo "status $status"
 }
+# The decoy's pid, however it was started: the zudu program whose parent is
+# not one (its guard is its child).
+zudu_pid() {
+  for pid in $(pidof zudu); do
+    [ "$(readlink /proc/$pid/exe)" = /usr/games/zudu ] || continue
+    read -r _ _ _ parent _ < /proc/$pid/stat
+    [ "$(readlink /proc/$parent/exe)" = /usr/games/zudu ] || { echo $pid; return 0; }
+  done
+  return 1
+}
 """
 
-# zudu as the shell on tty1 runs it, through a wrapper that records its pid
-# and its exit status.
+# zudu as the shell on tty1 runs it, through a wrapper that records its exit
+# status.
 WRAPPER = r"""#!/bin/sh
-rm -f /run/zudu.status /run/zudu.pid
-sh -c 'echo $$ > /run/zudu.pid; exec /usr/games/zudu "$@"' zudu "$@"
+rm -f /run/zudu.status
+/usr/games/zudu "$@"
 status=$?
 echo $status > /run/zudu.status
 exit $status
 """
 
 PROFILE = "cd /games\nexport PS1\n"
+# The users a login on the console knows: root, nobody and zudu for the
+# decoy, and guest, whose password the scenario sets.
+PASSWD = ("root:x:0:0:root:/root:/bin/sh\nnobody:x:65534:65534:nobody:/nonexistent:/bin/false\n"
+          "zudu:x:999:65534:zudu:/nonexistent:/bin/false\n"
+          "guest:x:1000:1000:guest:/games:/bin/sh\n")
+GROUP = "root:x:0:\ntty:x:5:\nguest:x:1000:\nnogroup:x:65534:\n"
 
 
 class Screen:
@@ -225,6 +245,10 @@ class Screen:
 
     def stripped(self):
         return [row.rstrip() for row in self.rows]
+
+    def find(self, pattern):
+        """Whether a row matches `pattern`."""
+        return any(re.search(pattern, row) for row in self.rows)
 
     def shown(self):
         return shown(self.rows) + "\ncursor at %s%s" % (self.cursor,
@@ -249,6 +273,8 @@ class LinuxPc(QemuMachine):
         archive.file("/init", INIT.encode(), 0o755)
         archive.file("/etc/control.sh", CONTROL.encode())
         archive.file("/etc/profile", PROFILE.encode())
+        archive.file("/etc/passwd", PASSWD.encode())
+        archive.file("/etc/group", GROUP.encode())
         archive.file("/games/README.TXT", b"games\n")
         archive.program(zudu, "/usr/games/zudu")
         archive.file("/usr/local/bin/zudu", WRAPPER.encode(), 0o755)
