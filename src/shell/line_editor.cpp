@@ -60,17 +60,16 @@ class LineEditor {
   // with one tone.
   void redraw() {
     const int columns = console_.columnCount();
-    // Every row here ends in CR LF, so a terminal that reflows its lines to
-    // a narrower width splits each one of them, and carries the cursor on
-    // to the last part of its row; one that cuts them keeps the cursor in
-    // the last column.
+    // Every row drawn here ends in CR LF: a terminal that reflows splits each
+    // row wider than the new width and carries the cursor to the last part
+    // of its row; one that cuts rows keeps the cursor in the last column.
     int row = console_.cursorRow() - rowsAbove_ * (1 + (columns_ - 1) / columns) -
               (startColumn_ + buffer_.length() - console_.cursorColumn()) / columns;
     clearRows(console_, static_cast<int16_t>(row > 0 ? row : 0),
               static_cast<int16_t>(console_.rowCount() - 1));
     place();
-    bool dropped = false;
-    for (; static_cast<int>(buffer_.length()) > maxLength_ && !buffer_.isEmpty(); dropped = true) {
+    const bool dropped = !buffer_.isEmpty() && static_cast<int>(buffer_.length()) > maxLength_;
+    while (!buffer_.isEmpty() && static_cast<int>(buffer_.length()) > maxLength_) {
       buffer_.removeLast();
     }
     if (dropped) console_.playTone(fullLineToneMs, fullLineToneHz);

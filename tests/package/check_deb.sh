@@ -24,8 +24,12 @@ extracted=$(mktemp -d)
 trap 'rm -rf "$extracted"' EXIT
 dpkg-deb -x "$deb" "$extracted"
 program=$extracted/usr/games/zudu
-readelf -d "$program" | grep -q 'BIND_NOW' || { echo "the program is not linked with -z now"; exit 1; }
-readelf --dyn-syms -W "$program" | grep -q '__[a-z]*_chk@' || { echo "the program calls no fortified function"; exit 1; }
+# Read whole before grep looks: grep -q stops at the first match, and with
+# pipefail a readelf still writing would then fail the pipe.
+dynamic=$(readelf -d "$program")
+symbols=$(readelf --dyn-syms -W "$program")
+grep -q 'BIND_NOW' <<<"$dynamic" || { echo "the program is not linked with -z now"; exit 1; }
+grep -q '__[a-z]*_chk@' <<<"$symbols" || { echo "the program calls no fortified function"; exit 1; }
 echo "hardened: bound at start, fortified calls"
 
 # One version, and the manual page naming the places the package installs to.
