@@ -20,6 +20,7 @@ machine: the rest of the group runs on a fresh one.
 
 import argparse
 import os
+import re
 import sys
 import time
 
@@ -149,8 +150,9 @@ class Console:
         deadline = self.deadline()
         while True:
             output, found = self.pc.run("zudu_status", deadline)
-            if found == 0:
-                return int(output.split()[1])
+            status = re.search(r"^status (\d+)$", output, re.M)
+            if found == 0 and status:
+                return int(status.group(1))
             if time.monotonic() > deadline:
                 raise Failure("zudu did not end:\n" + self.pc.screen().shown())
             time.sleep(linux_pc.POLL_S)
@@ -250,16 +252,16 @@ class Console:
         self.recorded(lambda: self.pc.check("printf '\\a' > /dev/tty1", self.deadline()),
                       "the console's bell")
 
-    def tone(self, presses, what):
-        """Types `presses` and checks that the speaker plays one full-line
-        tone for them."""
+    def tone(self, presses, what, pitch=TONE_HZ, lasting=TONE_S):
+        """Types `presses` and checks that the speaker plays one tone for
+        them, the full line's unless `pitch` and `lasting` say otherwise."""
         self.asleep()
         frequency, length = self.recorded(lambda: self.pc.press(*presses), what)
         self.tones.append("%.0f Hz %.0f ms" % (frequency, length * 1000))
-        if not (TONE_HZ[0] <= frequency <= TONE_HZ[1] and TONE_S[0] <= length <= TONE_S[1]):
+        if not (pitch[0] <= frequency <= pitch[1] and lasting[0] <= length <= lasting[1]):
             raise Failure("for %s, a tone of %.0f Hz for %.0f ms, expected %.0f to %.0f Hz for "
-                          "%.0f to %.0f ms" % (what, frequency, length * 1000, TONE_HZ[0],
-                                               TONE_HZ[1], TONE_S[0] * 1000, TONE_S[1] * 1000))
+                          "%.0f to %.0f ms" % (what, frequency, length * 1000, pitch[0],
+                                               pitch[1], lasting[0] * 1000, lasting[1] * 1000))
 
     def silent(self, presses, what):
         """Types `presses` and checks that the speaker stays silent while
@@ -322,6 +324,33 @@ def the_full_line_sounds_the_speaker(console):
                    "the answer to the full line")
     console.keys(line("####"))
     console.ended(0)
+
+
+# The console's own bell: 750 Hz for an eighth of a second (31 of the
+# kernel's 4 ms ticks).
+BELL_HZ = (750 * 0.98, 750 * 1.02)
+BELL_S = (0.100, 0.150)
+
+
+def a_console_not_its_own_rings_the_bell(console):
+    """On a console that is not its controlling terminal the kernel refuses
+    KDMKTONE to all but root: zudu, run there as nobody, writes BEL, and
+    the console plays its own bell for the full line."""
+    console.pc.check("chvt 2", console.deadline())
+    try:
+        console.pc.check("(cd / && /usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups "
+                         "env -i TERM=linux /usr/games/zudu < /dev/tty2 > /dev/tty2 2>&1 &)",
+                         console.deadline())
+        prompt = "C:\\>"
+        console.screen([prompt], (0, len(prompt)), "the decoy on tty2")
+        room = COLUMNS - 2 - len(prompt)
+        console.keys(keys_of("a" * room))
+        console.screen([prompt + "a" * room], (0, COLUMNS - 2), "a full line on tty2")
+        console.tone(keys_of("b"), "a key on the full line of tty2", BELL_HZ, BELL_S)
+        console.keys(BACKSPACE * room + line("####"))
+        console.until("! zudu_pid > /dev/null", "zudu's end on tty2")
+    finally:
+        console.pc.check("chvt 1", console.deadline())
 
 
 def the_exit_code_from_the_environment(console):
@@ -669,7 +698,9 @@ def groups():
                keys_that_type_a_character, esc_blanks_and_a_key_wakes]
     # The kernel blanks the screen two seconds after the last key.
     blanking = [the_kernels_blanking_neither_wakes_nor_corrupts]
-    mouse = [the_mouse_without_gpm, the_mouse_through_gpm, gpm_started_after_zudu]
+    # The mouse group, the shortest, also has the tone's fallback on tty2.
+    mouse = [the_mouse_without_gpm, the_mouse_through_gpm, gpm_started_after_zudu,
+             a_console_not_its_own_rings_the_bell]
     # tty1 left to the getty and its decoy, as systemd's getty@tty1 has it.
     getty = [the_decoy_before_the_login_prompt, the_decoy_of_its_own_user_takes_the_mouse,
              a_refused_decoy_still_gives_the_login_prompt]

@@ -170,14 +170,15 @@ case " $(cat /proc/cmdline) " in
 esac
 exec < /dev/ttyS1 > /dev/ttyS1 2>&1
 stty raw -echo 115200
-echo "@@end 0"
-while IFS= read -r line; do
+echo "@@end boot 0"
+while IFS= read -r number && IFS= read -r line; do
   eval "$line"
-  echo "@@end $?"
+  echo "@@end $number $?"
 done
 """
 
-# What the control shell can do; every command ends with a line "@@end N".
+# What the control shell can do. It reads a command's number, then the
+# command, and ends its output with a line "@@end NUMBER STATUS".
 CONTROL = r"""
 # The login shell on tty1, started again whenever it ends.
 console_shell() {
@@ -294,6 +295,7 @@ class LinuxPc(QemuMachine):
             f.write(archive.finish())
         self.control = None
         self.control_buffer = b""
+        self.commands = 0
 
     def qemu_command(self):
         self.control_path = os.path.join(self.folder, "control.sock")
@@ -313,7 +315,7 @@ class LinuxPc(QemuMachine):
         self.control = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.control.connect(self.control_path)
         # The init says when its control shell reads commands.
-        self._answer("the boot", time.monotonic() + boot_s)
+        self._answer("boot", "the boot", time.monotonic() + boot_s)
 
     def stop(self):
         if self.control is not None:
@@ -332,16 +334,29 @@ class LinuxPc(QemuMachine):
 
     def run(self, command, deadline):
         """Runs `command` in the control shell; its output and status."""
-        self.control.sendall(command.encode() + b"\n")
-        return self._answer(repr(command), deadline)
+        self.commands += 1
+        number = str(self.commands)
+        self.control.sendall(("%s\n%s\n" % (number, command)).encode())
+        return self._answer(number, repr(command), deadline)
 
-    def _answer(self, what, deadline):
+    def _answer(self, number, what, deadline):
+        """The output and status that the control shell's answer to command
+        `number` ends with. What stands before an earlier end, of a command
+        given up on, is dropped."""
+        mark = re.compile(rb"(?:^|\n)" + MARK.encode() + rb" (\w+) (\d+)\r?\n")
         while True:
-            match = re.search(rb"(?:^|\n)" + MARK.encode() + rb" (\d+)\r?\n", self.control_buffer)
-            if match:
-                output = self.control_buffer[:match.start()].decode(errors="replace")
-                self.control_buffer = self.control_buffer[match.end():]
-                return output.replace("\r", ""), int(match.group(1))
+            ends = list(mark.finditer(self.control_buffer))
+            ours = [index for index, end in enumerate(ends) if end.group(1) == number.encode()]
+            if ours:
+                if ours[0] > 0:
+                    # Should not happen: shown, to be found out.
+                    print("control shell output before the answer to %s: %r"
+                          % (what, self.control_buffer[:ends[ours[0] - 1].end()]), file=sys.stderr)
+                end = ends[ours[0]]
+                start = ends[ours[0] - 1].end() if ours[0] > 0 else 0
+                output = self.control_buffer[start:end.start()].decode(errors="replace")
+                self.control_buffer = self.control_buffer[end.end():]
+                return output.replace("\r", ""), int(end.group(2))
             remaining = deadline - time.monotonic()
             if remaining <= 0:
                 raise Failure("no answer from the control shell to %s; the kernel's log:\n%s"
