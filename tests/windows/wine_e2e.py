@@ -5,7 +5,8 @@ console on the terminal, so capture-pane reads the console window. Each test
 starts its own tmux server on a private socket with one 80 by 25 pane that
 runs zudu.exe through a wrapper recording its exit status, types with
 send-keys and waits, up to a deadline, for the screen it expects; at the end
-it stops that tmux server by its pid. All tests share one Wine prefix.
+it stops that tmux server by its pid. All tests share one Wine prefix, but
+those whose taskkill would end the zudu.exe of the others.
 
 What Wine's terminal console cannot show, covered by the unit tests
 (console_input_test.cpp, windows_console_test.cpp) where they can:
@@ -197,8 +198,7 @@ class ConsoleWindow:
         finally:
             os.close(ready)
         self.environment["DISPLAY"] = ":" + number.decode().strip()
-        subprocess.run(["wine", "wineboot", "-i"], env=self.environment, check=True,
-                       timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        make_prefix(self.environment)
         self.prefix_made = True
 
     def xdotool(self, *arguments):
@@ -329,16 +329,28 @@ def test_the_guard_runs_beside_the_decoy_and_goes_with_it(pane, zudu):
     wait_for_no_guard(pane)
 
 
+def own_prefix(pane):
+    """The environment of a Wine prefix of the test's own, for a test whose
+    taskkill ends every zudu.exe of its prefix, those of the tests beside
+    it too. The test makes it (make_prefix) and stops its server."""
+    pane.prefix = pane.path("prefix")
+    return dict(os.environ, WINEPREFIX=pane.prefix, WINEDEBUG="-all")
+
+
+def make_prefix(environment):
+    """wineboot takes seconds, more on a busy machine: its own deadline."""
+    subprocess.run(["wine", "wineboot", "-i"], env=environment, check=True, timeout=120,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def test_killed_it_still_gives_the_console_back(pane, zudu):
     """The README's advice, taskkill /F /IM zudu.exe, ends the decoy that
     Wine's cmd started; its guard (another image, which the command does not
     name) gives cmd the console back with line input and echo on. In a Wine
     prefix of its own, as the command ends every zudu.exe of the prefix."""
-    pane.prefix = pane.path("prefix")
-    environment = dict(os.environ, WINEPREFIX=pane.prefix, WINEDEBUG="-all")
-    subprocess.run(["wine", "wineboot", "-i"], env=environment, check=True, timeout=120,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    environment = own_prefix(pane)
     try:
+        make_prefix(environment)
         pane.start("cmd")
         cmd_prompt = "Z:" + pane.dir.replace("/", "\\") + ">"
         pane.wait_for(lambda s: cmd_prompt in s, "cmd's prompt")
@@ -670,6 +682,15 @@ def test_taskkill_ends_the_interpreter_of_ver_too(pane, zudu):
     shutil.copy(os.path.join(os.path.dirname(zudu), "tests", "windows", "windows_tests.exe"),
                 sleeper)
     said = pane.path("sleeper-child")
+    environment = own_prefix(pane)
+    try:
+        make_prefix(environment)
+        taskkill_ends_the_interpreter(pane, zudu, sleeper, said, environment)
+    finally:
+        subprocess.run(["wineserver", "-k"], env=environment, timeout=DEADLINE)
+
+
+def taskkill_ends_the_interpreter(pane, zudu, sleeper, said, environment):
     pane.start("cmd.exe", "/c", "set COMSPEC=%s&&set ZUDU_TEST_SLEEPER=%s&&%s"
                % (windows_path(sleeper), windows_path(said), windows_path(zudu)))
     deadline = time.monotonic() + DEADLINE
@@ -680,7 +701,7 @@ def test_taskkill_ends_the_interpreter_of_ver_too(pane, zudu):
     program = windows_path(sleeper)
     check(len(processes_of(program)) == 2, "the sleepers: %r" % processes_of(program))
     killed = subprocess.run(["wine", "taskkill", "/F", "/IM", "zudu.exe"], capture_output=True,
-                            env=dict(os.environ, WINEPREFIX=pane.prefix, WINEDEBUG="-all"))
+                            env=environment)
     check(killed.returncode == 0, "taskkill: %r" % killed)
     # Past its ten seconds the decoy would have ended the interpreter itself.
     check(time.monotonic() - started_at < 10, "taskkill came too late to tell")
