@@ -82,4 +82,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libgpm is loaded, not linked, on the Linux console: the mouse needs gpm.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS gpm)
 include(CPack)

@@ -29,6 +29,7 @@ foreach(default_path /usr/local/bin/zudu /usr/local/share/zudu/ZUDU.COM)
 endforeach()
 string(REPLACE /usr/local/bin/zudu ${CMAKE_INSTALL_PREFIX}/${ZUDU_INSTALL_BINDIR}/zudu manual "${manual}")
 string(REPLACE /usr/local/share/zudu/ ${CMAKE_INSTALL_FULL_DATADIR}/zudu/ manual "${manual}")
+string(REPLACE /usr/local/share/doc/zudu/ ${CMAKE_INSTALL_FULL_DOCDIR}/ manual "${manual}")
 zudu_write_if_changed(${zudu_manual_page} "${manual}")
 
 # The history's newest entry is the version being built.

@@ -32,12 +32,21 @@ class Console {
   // columnCount() - 1 and "the last row" rowCount() - 1.
   virtual int16_t rowCount() = 0;
   virtual int16_t columnCount() = 0;
+  // True once after the screen's size has changed, then false until it
+  // changes again (a PC's never does: always false there). By then rowCount
+  // and columnCount give the new size, and the cursor stands where the
+  // screen now has it: a terminal that reflows its lines to the new width
+  // carries the cursor along with the text it stood behind. waitForInput
+  // returns once the change is known, so a line being typed is redrawn at
+  // once.
+  virtual bool sizeChanged() = 0;
 
   // Writes at the cursor in attribute 07h, one column a character. After the
   // last column the cursor goes to column 0 of the next row; BS moves one
   // column left and erases nothing; CR goes to column 0; LF one row down.
   // Moving down from the last row scrolls the screen up one row. At a cursor
-  // outside the screen nothing visible changes.
+  // outside the screen nothing changes, and the cursor stays put until the
+  // next locate.
   virtual void printText(const Text& text) = 0;
   // CR, then LF.
   virtual void printNewLine() = 0;
@@ -56,7 +65,8 @@ class Console {
   // Never waits and never echoes: the empty key when none waits. The key
   // leaves the buffer.
   virtual Key pollKey() = 0;
-  // Idles until input may have arrived (a key, a mouse move or click), so the
+  // Idles until input may have arrived (a key, a mouse move or click, a
+  // change of the screen's size), so the
   // shell's poll loops cost nothing while nobody touches the machine. It may
   // return early; the caller polls again either way.
   virtual void waitForInput() = 0;

@@ -85,6 +85,10 @@ struct EditedLine {
 EditedLine readCommandLine(Console& console, const LineOptions& options);
 Text trimTrailingSpaces(const Text& line);
 
+// Blanks the rows from `first` through `last`, each from column 0; the
+// cursor is left at the start of `first`.
+void clearRows(Console& console, int16_t first, int16_t last);
+
 // Prints the canned answer to one command line.
 void respondToCommand(Decoy& decoy, const Text& commandLine);
 

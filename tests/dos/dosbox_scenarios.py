@@ -341,7 +341,8 @@ def scenarios(ver):
         dict(rig="B", env={"ZUDU_LOG": "C:\\ZUDU.LOG"}, log=["end break"]),
         ["", "C:\\DOS>ZUDU", "", "Break"], (4, 0), 0)
     for name, path, reason in (("missing_folder", "C:\\NOPE\\ZUDU.LOG", "Path not found"),
-                               ("folder", "C:\\DOS", "Access denied")):
+                               ("folder", "C:\\DOS", "Access denied"),
+                               ("device", "CON", "Is a device")):
         table["log_refused_" + name] = (
             dict(env={"ZUDU_LOG": path}, console=False),
             ["", "C:\\DOS>ZUDU", "ZUDU: cannot open the log %s: %s" % (path, reason)], (3, 0), 2)

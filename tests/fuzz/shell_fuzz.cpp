@@ -75,6 +75,7 @@ class CheckingConsole final : public Console {
   }
   int16_t rowCount() override { return pc_.rowCount(); }
   int16_t columnCount() override { return pc_.columnCount(); }
+  bool sizeChanged() override { return pc_.sizeChanged(); }
   int16_t cursorRow() override { return pc_.cursorRow(); }
   int16_t cursorColumn() override { return pc_.cursorColumn(); }
   void clearToLineEnd() override {

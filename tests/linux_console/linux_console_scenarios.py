@@ -20,6 +20,7 @@ machine: the rest of the group runs on a fresh one.
 
 import argparse
 import os
+import re
 import sys
 import time
 
@@ -124,7 +125,7 @@ class Console:
     def start(self, command="zudu", rows=(PROMPT,)):
         """Types `command` at the shell's prompt on row 0; zudu's first
         prompt replaces the command row."""
-        self.pc.check("rm -f /run/zudu.pid /run/zudu.status", self.deadline())
+        self.pc.check("rm -f /run/zudu.status", self.deadline())
         self.pc.press(*line(command))
         self.screen(list(rows), (len(rows) - 1, len(rows[-1])), "zudu's first prompt")
 
@@ -149,8 +150,9 @@ class Console:
         deadline = self.deadline()
         while True:
             output, found = self.pc.run("zudu_status", deadline)
-            if found == 0:
-                return int(output.split()[1])
+            status = re.search(r"^status (\d+)$", output, re.M)
+            if found == 0 and status:
+                return int(status.group(1))
             if time.monotonic() > deadline:
                 raise Failure("zudu did not end:\n" + self.pc.screen().shown())
             time.sleep(linux_pc.POLL_S)
@@ -250,16 +252,16 @@ class Console:
         self.recorded(lambda: self.pc.check("printf '\\a' > /dev/tty1", self.deadline()),
                       "the console's bell")
 
-    def tone(self, presses, what):
-        """Types `presses` and checks that the speaker plays one full-line
-        tone for them."""
+    def tone(self, presses, what, pitch=TONE_HZ, lasting=TONE_S):
+        """Types `presses` and checks that the speaker plays one tone for
+        them, the full line's unless `pitch` and `lasting` say otherwise."""
         self.asleep()
         frequency, length = self.recorded(lambda: self.pc.press(*presses), what)
         self.tones.append("%.0f Hz %.0f ms" % (frequency, length * 1000))
-        if not (TONE_HZ[0] <= frequency <= TONE_HZ[1] and TONE_S[0] <= length <= TONE_S[1]):
+        if not (pitch[0] <= frequency <= pitch[1] and lasting[0] <= length <= lasting[1]):
             raise Failure("for %s, a tone of %.0f Hz for %.0f ms, expected %.0f to %.0f Hz for "
-                          "%.0f to %.0f ms" % (what, frequency, length * 1000, TONE_HZ[0],
-                                               TONE_HZ[1], TONE_S[0] * 1000, TONE_S[1] * 1000))
+                          "%.0f to %.0f ms" % (what, frequency, length * 1000, pitch[0],
+                                               pitch[1], lasting[0] * 1000, lasting[1] * 1000))
 
     def silent(self, presses, what):
         """Types `presses` and checks that the speaker stays silent while
@@ -322,6 +324,33 @@ def the_full_line_sounds_the_speaker(console):
                    "the answer to the full line")
     console.keys(line("####"))
     console.ended(0)
+
+
+# The console's own bell: 750 Hz for an eighth of a second (31 of the
+# kernel's 4 ms ticks).
+BELL_HZ = (750 * 0.98, 750 * 1.02)
+BELL_S = (0.100, 0.150)
+
+
+def a_console_not_its_own_rings_the_bell(console):
+    """On a console that is not its controlling terminal the kernel refuses
+    KDMKTONE to all but root: zudu, run there as nobody, writes BEL, and
+    the console plays its own bell for the full line."""
+    console.pc.check("chvt 2", console.deadline())
+    try:
+        console.pc.check("(cd / && /usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups "
+                         "env -i TERM=linux /usr/games/zudu < /dev/tty2 > /dev/tty2 2>&1 &)",
+                         console.deadline())
+        prompt = "C:\\>"
+        console.screen([prompt], (0, len(prompt)), "the decoy on tty2")
+        room = COLUMNS - 2 - len(prompt)
+        console.keys(keys_of("a" * room))
+        console.screen([prompt + "a" * room], (0, COLUMNS - 2), "a full line on tty2")
+        console.tone(keys_of("b"), "a key on the full line of tty2", BELL_HZ, BELL_S)
+        console.keys(BACKSPACE * room + line("####"))
+        console.until("! zudu_pid > /dev/null", "zudu's end on tty2")
+    finally:
+        console.pc.check("chvt 1", console.deadline())
 
 
 def the_exit_code_from_the_environment(console):
@@ -419,8 +448,9 @@ def the_kernels_blanking_neither_wakes_nor_corrupts(console):
     console.ended(0)
 
 
-# gpm turns the PS/2 mouse's counts into cells: 10 a column, 20 a row, as
-# long as no move is fast enough (over 25 counts) to be accelerated.
+# gpm turns the PS/2 mouse's counts into cells: 10 a column, 20 a row, with
+# no acceleration (-a 1): QEMU merges moves that come faster than the
+# kernel reads them, and gpm would multiply a merged one.
 COLUMN_COUNTS = 10
 ROW_COUNTS = 20
 
@@ -433,7 +463,7 @@ def move(console, columns=0, rows=0):
         console.pc.move_mouse(0, ROW_COUNTS if rows > 0 else -ROW_COUNTS)
 
 
-def blank_and_wake_by(console, name, near, far):
+def blank_and_wake_by(console, name, near, far, prompt=PROMPT):
     """Esc at the prompt on row 1; `near()` must leave the blank screen
     blank, with no pointer drawn on it, and `far()` wake it."""
     console.keys(ESC)
@@ -442,7 +472,7 @@ def blank_and_wake_by(console, name, near, far):
         near()
         console.stays("%s within the wake distance" % name)
     far()
-    console.screen(["", PROMPT], (1, len(PROMPT)), "waking by %s" % name)
+    console.screen(["", prompt], (1, len(prompt)), "waking by %s" % name)
 
 
 def the_mouse_without_gpm(console):
@@ -463,7 +493,7 @@ def the_mouse_without_gpm(console):
 
 def start_gpm(console):
     """gpm on the PS/2 mouse, once it takes connections."""
-    console.pc.check("gpm -m /dev/input/mice -t imps2", console.deadline())
+    console.pc.check("gpm -m /dev/input/mice -t imps2 -a 1", console.deadline())
     console.until("[ -S /dev/gpmctl ]", "gpm's socket")
 
 
@@ -513,15 +543,170 @@ def gpm_started_after_zudu(console):
         stop_gpm(console)
 
 
+# The drop-in that puts the decoy before tty1's login prompt.
+DROP_IN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging",
+                       "systemd", "getty@tty1.service.d", "zudu.conf")
+
+
+def drop_in_settings():
+    """The drop-in's ExecStartPre command lines, in order, as systemd runs
+    them (the leading "-" only says a failure is ignored; %I is the
+    console's name), and its EnvironmentFile."""
+    commands, environment = [], None
+    with open(DROP_IN) as f:
+        for text in f:
+            name, _, value = text.strip().partition("=")
+            if name == "ExecStartPre":
+                commands.append(value.lstrip("-").replace("%I", "tty1"))
+            elif name == "EnvironmentFile":
+                environment = value.lstrip("-")
+    return commands, environment
+
+
+# The users the decoy runs as: nobody, as the drop-in has it, and a user of
+# its own, as the README has it for the mouse.
+NOBODY = 65534
+DECOY_USER = 999
+
+
+def tty1_as_the_drop_in_has_it(console, exit_code, changes=()):
+    """tty1 as systemd's getty@tty1 runs it with the drop-in (its text with
+    `changes` made, pairs of old and new): the console cleared, each of the
+    drop-in's commands on it in a session of its own with the exit code
+    file's settings and TERM=linux from /, then busybox's getty; the lot
+    again after every logout. True when tty1 ran them already: the new
+    commands take over after the next logout."""
+    commands, environment = drop_in_settings()
+    for old, new in changes:
+        commands = [command.replace(old, new) for command in commands]
+    console.pc.check("mkdir -p %s && umask 077 && echo ZUDU_EXIT_CODE=%s > %s"
+                     % (os.path.dirname(environment), exit_code, environment), console.deadline())
+    console.pc.check("echo \"guest:$(mkpasswd -m sha512 secret):19000:0:99999:7:::\" > /etc/shadow"
+                     " && chmod 600 /etc/shadow", console.deadline())
+    script = ["cd /", "printf '\\033[H\\033[2J' > /dev/tty1"] + [
+        "env -i TERM=linux PATH=/usr/bin:/bin:/usr/sbin:/sbin sh -c "
+        "'set -a; . %s; set +a; exec setsid -c \"$@\"' - %s < /dev/tty1 > /dev/tty1 2>&1"
+        % (environment, command) for command in commands] + ["setsid getty 0 tty1"]
+    console.pc.check("printf '%%s\\n' %s > /run/tty1.sh" % " ".join(
+        "'%s'" % line.replace("'", "'\\''") for line in script), console.deadline())
+    return console.pc.succeeds(
+        "[ -e /run/tty1.loop ] || { touch /run/tty1.loop; "
+        "(while :; do sh /run/tty1.sh; done) < /dev/null > /dev/null 2>&1 & false; }",
+        console.deadline())
+
+
+DECOY_PROMPT = "C:\\>"
+
+
+def login_prompt(screen):
+    return any(row.rstrip().endswith("login:") for row in screen.rows)
+
+
+def the_decoy_stands(console, what, uid):
+    """The decoy's first prompt alone on the cleared console, zudu running
+    as `uid`."""
+    console.screen([DECOY_PROMPT], (0, len(DECOY_PROMPT)), what)
+    found = console.pc.check("grep ^Uid: /proc/$(zudu_pid)/status", console.deadline()).split()
+    if found[1:] != [str(uid)] * 4:
+        raise Failure("the decoy runs as %s, not %d" % (found[1:], uid))
+
+
+def through_the_decoy(console, code, started=True):
+    """The exit code typed at the decoy leads to the login prompt. Typed
+    only once the decoy shows its prompt: it waits for input while it starts
+    too, and then discards what was typed."""
+    if not started:
+        console.screen([DECOY_PROMPT], (0, len(DECOY_PROMPT)), "the decoy")
+    console.keys(line(code))
+    console.pc.wait(login_prompt, "the login prompt after the exit code", console.deadline())
+
+
+def on_to_the_new_commands(console):
+    """Through to the next logout from whatever tty1 shows, the decoy or the
+    login prompt after it: the new commands run from then on."""
+    decoy = [DECOY_PROMPT] + [""] * (ROWS - 1)
+    screen = console.pc.wait(lambda screen: login_prompt(screen) or screen.stripped() == decoy,
+                             "the decoy or the login prompt", console.deadline())
+    if not login_prompt(screen):
+        through_the_decoy(console, "Zu1!", started=False)
+    log_in_and_out(console)
+
+
+def log_in_and_out(console):
+    """guest logs in with the password it is asked for, and out again."""
+    console.pc.type("guest")
+    console.pc.press(*ENTER)
+    console.pc.wait(lambda screen: any(row.startswith("Password:") for row in screen.rows),
+                    "the login asking for the password", console.deadline())
+    console.pc.type("secret")
+    console.pc.press(*ENTER)
+    console.pc.wait(lambda screen: screen.find(r"^~ \$"), "guest's shell", console.deadline())
+    console.pc.press(*line("exit"))
+
+
+def the_decoy_before_the_login_prompt(console):
+    """The drop-in's command lines on tty1 ahead of a getty: the decoy runs as
+    nobody, with the exit code from the root-only file and the speaker's
+    tone; its exit code leads to the login prompt, which asks for a
+    password; after the logout the decoy is back."""
+    if tty1_as_the_drop_in_has_it(console, "Zu1!"):
+        on_to_the_new_commands(console)
+    for visit in ("the first", "the second"):
+        the_decoy_stands(console, "the decoy (%s time)" % visit, NOBODY)
+        console.keys(line("####"))
+        rows = [DECOY_PROMPT + "####", "Bad command or file name", "", DECOY_PROMPT]
+        console.screen(rows, (3, len(DECOY_PROMPT)), "zudu's default code refused")
+        room = COLUMNS - 2 - len(DECOY_PROMPT)
+        console.keys(keys_of("a" * room))
+        rows[-1] = DECOY_PROMPT + "a" * room
+        console.screen(rows, (3, COLUMNS - 2), "a full line")
+        console.tone(keys_of("b"), "a key on the full line, zudu running as nobody")
+        console.keys(BACKSPACE * room)
+        through_the_decoy(console, "Zu1!")
+        log_in_and_out(console)
+
+
+def the_decoy_of_its_own_user_takes_the_mouse(console):
+    """The drop-in changed as the README says for the mouse: the decoy's own
+    user owns the console while it runs, and gpm serves it."""
+    start_gpm(console)
+    try:
+        if tty1_as_the_drop_in_has_it(console, "Zu1!", [("root:tty", "zudu:tty"),
+                                                          ("--reuid=nobody", "--reuid=zudu")]):
+            on_to_the_new_commands(console)
+        the_decoy_stands(console, "the decoy of its own user", DECOY_USER)
+        blank_and_wake_by(console, "a click", None, lambda: console.pc.click(), DECOY_PROMPT)
+        through_the_decoy(console, "Zu1!")
+    finally:
+        stop_gpm(console)
+
+
+def a_refused_decoy_still_gives_the_login_prompt(console):
+    """An exit code zudu refuses in the file: the decoy does not start, and
+    the login prompt follows its one line all the same."""
+    if tty1_as_the_drop_in_has_it(console, "ab"):
+        on_to_the_new_commands(console)
+    screen = console.pc.wait(login_prompt, "the login prompt after the refusal",
+                             console.deadline())
+    if not screen.find(r"^zudu: ZUDU_EXIT_CODE must be"):
+        raise Failure("no refusal above the login prompt:\n" + screen.shown())
+
+
 def groups():
     console = [startup_and_the_exit_code, the_answers, the_full_line_sounds_the_speaker,
                the_exit_code_from_the_environment, the_consoles_own_keys_are_ignored,
                keys_that_type_a_character, esc_blanks_and_a_key_wakes]
     # The kernel blanks the screen two seconds after the last key.
     blanking = [the_kernels_blanking_neither_wakes_nor_corrupts]
-    mouse = [the_mouse_without_gpm, the_mouse_through_gpm, gpm_started_after_zudu]
+    # The mouse group, the shortest, also has the tone's fallback on tty2.
+    mouse = [the_mouse_without_gpm, the_mouse_through_gpm, gpm_started_after_zudu,
+             a_console_not_its_own_rings_the_bell]
+    # tty1 left to the getty and its decoy, as systemd's getty@tty1 has it.
+    getty = [the_decoy_before_the_login_prompt, the_decoy_of_its_own_user_takes_the_mouse,
+             a_refused_decoy_still_gives_the_login_prompt]
     return {"console": {"options": "", "scenarios": console},
             "mouse": {"options": "", "scenarios": mouse},
+            "getty": {"options": "zudu.tty1=free", "scenarios": getty},
             "blanking": {"options": "consoleblank=%d" % BLANK_AFTER_S, "scenarios": blanking}}
 
 
@@ -538,8 +723,9 @@ def run_group(name, zudu, probe, only=None):
     while remaining:
         machines += 1
         booted = time.monotonic()
-        with LinuxPc(zudu, image, version, name, extra=dict(linux_pc.gpm_files(),
-                     **{"/bin/console-blanked": probe}), options=group["options"]) as pc:
+        extra = dict(linux_pc.gpm_files(), **{"/bin/console-blanked": probe,
+                                              "/usr/bin/setpriv": "/usr/bin/setpriv"})
+        with LinuxPc(zudu, image, version, name, extra=extra, options=group["options"]) as pc:
             boots.append(time.monotonic() - booted)
             console = Console(pc, "consoleblank" in group["options"])
             console.warm_up()

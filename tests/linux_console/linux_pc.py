@@ -163,17 +163,22 @@ mount -t devtmpfs devtmpfs /dev
 mkdir -p /dev/pts /run /tmp
 for module in $(cat /lib/modules/load); do insmod /lib/modules/$module || echo "no $module"; done
 . /etc/control.sh
-console_shell
+# zudu.tty1=free leaves tty1 to what a scenario starts there.
+case " $(cat /proc/cmdline) " in
+  *" zudu.tty1=free "*) ;;
+  *) console_shell ;;
+esac
 exec < /dev/ttyS1 > /dev/ttyS1 2>&1
 stty raw -echo 115200
-echo "@@end 0"
-while IFS= read -r line; do
+echo "@@end boot 0"
+while IFS= read -r number && IFS= read -r line; do
   eval "$line"
-  echo "@@end $?"
+  echo "@@end $number $?"
 done
 """
 
-# What the control shell can do; every command ends with a line "@@end N".
+# What the control shell can do. It reads a command's number, then the
+# command, and ends its output with a line "@@end NUMBER STATUS".
 CONTROL = r"""
 # The login shell on tty1, started again whenever it ends.
 console_shell() {
@@ -186,26 +191,42 @@ console_shell() {
 }
 # zudu sleeps in poll(2) or ppoll(2), its wait for input.
 zudu_sleeps() {
-  read -r pid < /run/zudu.pid || return 1
+  pid=$(zudu_pid) || return 1
   read -r call rest < /proc/$pid/syscall || return 1
   [ "$call" = 7 ] || [ "$call" = 271 ]
 }
 zudu_status() {
   read -r status < /run/zudu.status && echo "status $status"
 }
+# The decoy's pid, however it was started: the zudu program whose parent is
+# not one (its guard is its child).
+zudu_pid() {
+  for pid in $(pidof zudu); do
+    [ "$(readlink /proc/$pid/exe)" = /usr/games/zudu ] || continue
+    read -r _ _ _ parent _ < /proc/$pid/stat
+    [ "$(readlink /proc/$parent/exe)" = /usr/games/zudu ] || { echo $pid; return 0; }
+  done
+  return 1
+}
 """
 
-# zudu as the shell on tty1 runs it, through a wrapper that records its pid
-# and its exit status.
+# zudu as the shell on tty1 runs it, through a wrapper that records its exit
+# status.
 WRAPPER = r"""#!/bin/sh
-rm -f /run/zudu.status /run/zudu.pid
-sh -c 'echo $$ > /run/zudu.pid; exec /usr/games/zudu "$@"' zudu "$@"
+rm -f /run/zudu.status
+/usr/games/zudu "$@"
 status=$?
 echo $status > /run/zudu.status
 exit $status
 """
 
 PROFILE = "cd /games\nexport PS1\n"
+# The users a login on the console knows: root, nobody and zudu for the
+# decoy, and guest, whose password the scenario sets.
+PASSWD = ("root:x:0:0:root:/root:/bin/sh\nnobody:x:65534:65534:nobody:/nonexistent:/bin/false\n"
+          "zudu:x:999:65534:zudu:/nonexistent:/bin/false\n"
+          "guest:x:1000:1000:guest:/games:/bin/sh\n")
+GROUP = "root:x:0:\ntty:x:5:\nguest:x:1000:\nnogroup:x:65534:\n"
 
 
 class Screen:
@@ -225,6 +246,10 @@ class Screen:
 
     def stripped(self):
         return [row.rstrip() for row in self.rows]
+
+    def find(self, pattern):
+        """Whether a row matches `pattern`."""
+        return any(re.search(pattern, row) for row in self.rows)
 
     def shown(self):
         return shown(self.rows) + "\ncursor at %s%s" % (self.cursor,
@@ -249,6 +274,8 @@ class LinuxPc(QemuMachine):
         archive.file("/init", INIT.encode(), 0o755)
         archive.file("/etc/control.sh", CONTROL.encode())
         archive.file("/etc/profile", PROFILE.encode())
+        archive.file("/etc/passwd", PASSWD.encode())
+        archive.file("/etc/group", GROUP.encode())
         archive.file("/games/README.TXT", b"games\n")
         archive.program(zudu, "/usr/games/zudu")
         archive.file("/usr/local/bin/zudu", WRAPPER.encode(), 0o755)
@@ -268,6 +295,7 @@ class LinuxPc(QemuMachine):
             f.write(archive.finish())
         self.control = None
         self.control_buffer = b""
+        self.commands = 0
 
     def qemu_command(self):
         self.control_path = os.path.join(self.folder, "control.sock")
@@ -287,7 +315,7 @@ class LinuxPc(QemuMachine):
         self.control = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.control.connect(self.control_path)
         # The init says when its control shell reads commands.
-        self._answer("the boot", time.monotonic() + boot_s)
+        self._answer("boot", "the boot", time.monotonic() + boot_s)
 
     def stop(self):
         if self.control is not None:
@@ -306,16 +334,29 @@ class LinuxPc(QemuMachine):
 
     def run(self, command, deadline):
         """Runs `command` in the control shell; its output and status."""
-        self.control.sendall(command.encode() + b"\n")
-        return self._answer(repr(command), deadline)
+        self.commands += 1
+        number = str(self.commands)
+        self.control.sendall(("%s\n%s\n" % (number, command)).encode())
+        return self._answer(number, repr(command), deadline)
 
-    def _answer(self, what, deadline):
+    def _answer(self, number, what, deadline):
+        """The output and status that the control shell's answer to command
+        `number` ends with. What stands before an earlier end, of a command
+        given up on, is dropped."""
+        mark = re.compile(rb"(?:^|\n)" + MARK.encode() + rb" (\w+) (\d+)\r?\n")
         while True:
-            match = re.search(rb"(?:^|\n)" + MARK.encode() + rb" (\d+)\r?\n", self.control_buffer)
-            if match:
-                output = self.control_buffer[:match.start()].decode(errors="replace")
-                self.control_buffer = self.control_buffer[match.end():]
-                return output.replace("\r", ""), int(match.group(1))
+            ends = list(mark.finditer(self.control_buffer))
+            ours = [index for index, end in enumerate(ends) if end.group(1) == number.encode()]
+            if ours:
+                if ours[0] > 0:
+                    # Should not happen: shown, to be found out.
+                    print("control shell output before the answer to %s: %r"
+                          % (what, self.control_buffer[:ends[ours[0] - 1].end()]), file=sys.stderr)
+                end = ends[ours[0]]
+                start = ends[ours[0] - 1].end() if ours[0] > 0 else 0
+                output = self.control_buffer[start:end.start()].decode(errors="replace")
+                self.control_buffer = self.control_buffer[end.end():]
+                return output.replace("\r", ""), int(end.group(2))
             remaining = deadline - time.monotonic()
             if remaining <= 0:
                 raise Failure("no answer from the control shell to %s; the kernel's log:\n%s"

@@ -24,8 +24,12 @@ extracted=$(mktemp -d)
 trap 'rm -rf "$extracted"' EXIT
 dpkg-deb -x "$deb" "$extracted"
 program=$extracted/usr/games/zudu
-readelf -d "$program" | grep -q 'BIND_NOW' || { echo "the program is not linked with -z now"; exit 1; }
-readelf --dyn-syms -W "$program" | grep -q '__[a-z]*_chk@' || { echo "the program calls no fortified function"; exit 1; }
+# Read whole before grep looks: grep -q stops at the first match, and with
+# pipefail a readelf still writing would then fail the pipe.
+dynamic=$(readelf -d "$program")
+symbols=$(readelf --dyn-syms -W "$program")
+grep -q 'BIND_NOW' <<<"$dynamic" || { echo "the program is not linked with -z now"; exit 1; }
+grep -q '__[a-z]*_chk@' <<<"$symbols" || { echo "the program calls no fortified function"; exit 1; }
 echo "hardened: bound at start, fortified calls"
 
 # One version, and the manual page naming the places the package installs to.
@@ -44,7 +48,8 @@ echo "version $version in the package, its changelog and its manual page, which 
 dpkg -i "$deb" >/dev/null
 files=$(dpkg -L zudu | while read -r path; do [[ -f $path ]] && echo "$path"; done)
 for wanted in /usr/games/zudu /usr/share/man/man6/zudu.6.gz /usr/share/zudu/ZUDU.COM \
-  /usr/share/doc/zudu/copyright /usr/share/doc/zudu/changelog.gz; do
+  /usr/share/doc/zudu/copyright /usr/share/doc/zudu/changelog.gz \
+  "/usr/share/doc/zudu/examples/getty@tty1.service.d/zudu.conf"; do
   grep -qx "$wanted" <<<"$files" || { echo "the package lacks $wanted"; exit 1; }
 done
 

@@ -212,6 +212,16 @@ TEST(ReadCommandLine, ExplicitPositionPrintsTheLeadText) {
   EXPECT_EQ(text(result), "ok");
   EXPECT_EQ(pc.rowText(3), "          Name: ok");
   EXPECT_EQ(pc.cursor(), std::make_pair(3, 18));
+
+  // The top left is a place like any other, not "at the cursor".
+  SimulatedPc top;
+  top.setCursor(5, 5);
+  top.type("x\r");
+  const EditedLine atTopLeft = readCommandLine(top, {.leadText = lead, .placed = true});
+  EXPECT_EQ(text(atTopLeft.text), "x");
+  EXPECT_EQ(atTopLeft.firstRow, 0);
+  EXPECT_EQ(top.rowText(0), "Name: x");
+  EXPECT_EQ(top.rowText(5), "");
 }
 
 TEST(TrimTrailingSpaces, RemovesOnlyTrailingBlanks) {

@@ -1,5 +1,7 @@
 #include "simulated/simulated_pc.h"
 
+#include <algorithm>
+
 namespace zudu {
 namespace {
 
@@ -56,6 +58,69 @@ void SimulatedPc::typeAtTime(uint64_t timeMs, Key key) {
 }
 void SimulatedPc::typeAfterPolls(uint64_t pollCount, Key key) {
   script_.push_back(Event{Trigger::afterPolls, pollCount, Kind::key, key});
+}
+
+void SimulatedPc::resizeScreen(int16_t rows, int16_t columns, Reflow reflow) {
+  Event event{Trigger::onWait, 0, Kind::resize, Key()};
+  event.y = rows;
+  event.x = columns;
+  event.reflow = reflow;
+  script_.push_back(event);
+}
+
+bool SimulatedPc::sizeChanged() {
+  const bool changed = sizeChanged_;
+  sizeChanged_ = false;
+  return changed;
+}
+
+void SimulatedPc::resize(int16_t rows, int16_t columns, Reflow reflow) {
+  const bool cursorShown = teletype_.cursorOnScreen();
+  const int16_t cursorRow = teletype_.row();
+  const int16_t cursorColumn = teletype_.column();
+  // The rows as lines of text, each split or cut at the new width.
+  const size_t width = static_cast<size_t>(columns);
+  std::vector<std::string> lines;
+  size_t cursorLine = 0;
+  for (int16_t r = 0; r < rows_; ++r) {
+    std::string row = rowText(r);
+    const bool cursorHere = cursorShown && r == cursorRow;
+    if (cursorHere) {
+      cursorLine = lines.size();
+      if (row.size() <= static_cast<size_t>(cursorColumn)) {
+        row.resize(static_cast<size_t>(cursorColumn) + 1, ' ');
+      }
+    }
+    do {
+      lines.push_back(row.substr(0, width));
+      row = reflow == Reflow::split && row.size() > width ? row.substr(width) : "";
+    } while (!row.empty());
+  }
+  int16_t newRow = cursorRow;
+  int16_t newColumn = cursorColumn;
+  size_t top = 0;
+  if (cursorShown) {
+    if (reflow == Reflow::split) {
+      cursorLine += static_cast<size_t>(cursorColumn / columns);
+      newColumn = static_cast<int16_t>(cursorColumn % columns);
+    } else if (newColumn >= columns) {
+      newColumn = static_cast<int16_t>(columns - 1);
+    }
+    newRow = std::min<int16_t>(cursorRow, static_cast<int16_t>(rows - 1));
+    if (static_cast<size_t>(newRow) > cursorLine) newRow = static_cast<int16_t>(cursorLine);
+    top = cursorLine - static_cast<size_t>(newRow);
+  }
+  rows_ = rows;
+  columns_ = columns;
+  cells_.assign(static_cast<size_t>(rows * columns), Cell{});
+  teletype_.resize(rows, columns);
+  std::vector<std::string> shown;
+  for (size_t line = top; line < lines.size() && shown.size() < static_cast<size_t>(rows); ++line) {
+    shown.push_back(lines[line]);
+  }
+  setScreen(shown);
+  teletype_.locate(newRow, newColumn);
+  sizeChanged_ = true;
 }
 
 void SimulatedPc::removeMouse() {
@@ -176,6 +241,9 @@ void SimulatedPc::deliver(const Event& event) {
       break;
     case Kind::buttons:
       buttons_ = event.buttons;
+      break;
+    case Kind::resize:
+      resize(event.y, event.x, event.reflow);
       break;
   }
 }

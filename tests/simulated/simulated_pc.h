@@ -76,6 +76,19 @@ class SimulatedPc final : public Console, public DosServices, private TeletypeSc
   void typeAtTime(uint64_t timeMs, Key key);
   void typeAfterPolls(uint64_t pollCount, Key key);
 
+  // How a resized screen treats the rows it holds.
+  enum class Reflow {
+    // Each row wider than the new width goes on onto rows of its own, the
+    // cursor carried along with its text (tmux, most terminal windows).
+    split,
+    // Rows are cut at the new width, the cursor kept within it (xterm).
+    cut,
+  };
+  // The screen changes size when the program next waits, as a terminal
+  // window resized. The cursor's row stays where it was on the screen as far
+  // as the new height allows; rows leave at the top to make room.
+  void resizeScreen(int16_t rows, int16_t columns, Reflow reflow);
+
   void removeMouse();
   void setMousePosition(int16_t x, int16_t y);  // now, before the program runs
   // Mouse events that happen when the program next waits.
@@ -114,6 +127,7 @@ class SimulatedPc final : public Console, public DosServices, private TeletypeSc
   // --- Console ---
   int16_t rowCount() override { return rows_; }
   int16_t columnCount() override { return columns_; }
+  bool sizeChanged() override;
   void printText(const Text& text) override;
   void printNewLine() override;
   void locate(int16_t row, int16_t column) override;
@@ -138,7 +152,7 @@ class SimulatedPc final : public Console, public DosServices, private TeletypeSc
 
  private:
   enum class Trigger { onWait, atTime, afterPolls };
-  enum class Kind { key, mouseMove, buttons };
+  enum class Kind { key, mouseMove, buttons, resize };
   struct Event {
     Trigger trigger;
     uint64_t when;  // time or poll count
@@ -146,6 +160,7 @@ class SimulatedPc final : public Console, public DosServices, private TeletypeSc
     Key key;
     int16_t x = 0, y = 0;
     uint16_t buttons = 0;
+    Reflow reflow = Reflow::split;
   };
 
   // The screen the teletype writes on.
@@ -154,6 +169,7 @@ class SimulatedPc final : public Console, public DosServices, private TeletypeSc
   void moveCursor(int16_t, int16_t) override {}
   void deliver(const Event& event);
   void deliverDue();
+  void resize(int16_t rows, int16_t columns, Reflow reflow);
 
   Cell& at(int16_t row, int16_t column) {
     return cells_[static_cast<size_t>(row * columns_ + column)];
@@ -167,6 +183,7 @@ class SimulatedPc final : public Console, public DosServices, private TeletypeSc
   std::vector<Cell> cells_;  // rows_ by columns_, row after row
   Teletype teletype_;
   bool cursorVisible_ = true;
+  bool sizeChanged_ = false;
   uint8_t cursorStart_ = 6, cursorEnd_ = 7;  // the CGA/VGA text underline cursor
   uint8_t recordedStart_ = 6, recordedEnd_ = 7;
 

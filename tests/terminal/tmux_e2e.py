@@ -452,6 +452,58 @@ def test_a_resize_while_blanked_or_mid_line(pane):
     pane.ended(0)
 
 
+def test_a_resize_mid_line_redraws_the_prompt_and_the_line(pane):
+    """60 characters at 80 columns, then 40: tmux reflows the line onto two
+    rows, and zudu draws the prompt and the line afresh from the prompt's
+    row, the 26 characters past the new room dropped with one tone, so
+    Backspace reaches the head of the line. Widened again, the screen still
+    shows what the line holds."""
+    started(pane)
+    pane.text("a" * 60)
+    pane.wait_for_rows([PROMPT + "a" * 60], "the long line", first=2)
+    pane.resize(40, ROWS)
+    # The reflowed row pushed the top row into tmux's history.
+    pane.wait_for_rows(["first", PROMPT + "a" * 34, ""], "the line redrawn at 40 columns")
+    pane.wait_for_cursor(1, 38)
+    pane.wait_for_bells(1, "the characters dropped")
+    backspaces(pane, 60, 34, 1)
+    pane.wait_for_rows([PROMPT, ""], "the line erased back to the prompt", first=1)
+    pane.wait_for_cursor(1, 4)
+    pane.text("dir")
+    pane.keys("Enter")
+    pane.wait_for_rows([PROMPT + "dir", " Volume in drive C has no label"],
+                       "the listing for the line shown", first=1)
+    pane.wait_for_rows(["File not found", "", PROMPT], "the next prompt", first=5)
+    pane.text("x" * 10)
+    pane.resize(COLUMNS, ROWS)
+    # No row is wider than 40 to join again: the rows stay where they are.
+    pane.wait_for_rows(["first", PROMPT + "dir"], "the rows at 80 columns")
+    pane.wait_for_rows(["File not found", "", PROMPT + "x" * 10, ""], "the line at 80 columns",
+                       first=5)
+    pane.wait_for_cursor(7, 14)
+    pane.text("y" * 64)
+    full = pane.wait_for_rows([PROMPT + "x" * 10 + "y" * 64], "the wide room again", first=7)
+    pane.text("y")
+    pane.wait_for_bells(2, "a key on the full line")
+    pane.stays(full, "a key on the full line")
+    backspaces(pane, 74, 74, 7)
+    pane.text("####")
+    pane.keys("Enter")
+    pane.ended(0)
+
+
+def backspaces(pane, count, length, row):
+    """Backspace `count` times on a line of `length` behind the prompt on
+    `row`, a few at a time: keys typed during a tone past the PC's keyboard
+    buffer are lost."""
+    while count:
+        burst = min(8, count)
+        pane.keys(*["BSpace"] * burst)
+        count -= burst
+        length = max(0, length - burst)
+        pane.wait_for_cursor(row, len(PROMPT) + length)
+
+
 def test_keys_the_pc_lacks_are_still_keys(pane):
     """xterm's Alt-x is o slash, Alt-c a tilde, Alt-p eth, Alt-u o tilde;
     a terminal not speaking UTF-8 sends lone bytes."""
@@ -1023,6 +1075,7 @@ class InnerTmux:
 
     def __init__(self, pane):
         self.pane = pane
+        self.server_pid = None
         self.socket = "zudu-e2e-inner-%d-%s" % (os.getpid(), os.path.basename(pane.dir))
         conf = os.path.join(pane.dir, "inner.conf")
         with open(conf, "w") as rc:
@@ -1034,19 +1087,39 @@ class InnerTmux:
         # Not nested as far as tmux can tell: the client must not see the
         # outer server's TMUX.
         pane.type_line("env -u TMUX tmux -L %s -f %s new-session" % (self.socket, conf))
-        pane.wait_for(lambda s: s[0].startswith("$") and not any(s[1:]),
-                      "the inner session's shell")
-        self.tmux("send-keys", "-t", "0", "echo the session; echo as it was", "Enter")
-        self.session = pane.wait_for(lambda s: s[:3] == ["$ echo the session; echo as it was",
-                                                         "the session", "as it was"],
-                                     "the inner session's lines")
+        deadline = time.monotonic() + DEADLINE
+        while not self.server_pid:
+            check(time.monotonic() < deadline, "the inner tmux server never started")
+            answer = self.tmux("display-message", "-p", "#{pid}").strip()
+            self.server_pid = int(answer) if answer.isdigit() else None
+            time.sleep(0.02)
+        try:
+            pane.wait_for(lambda s: s[0].startswith("$") and not any(s[1:]),
+                          "the inner session's shell")
+            self.tmux("send-keys", "-t", "0", "echo the session; echo as it was", "Enter")
+            self.session = pane.wait_for(
+                lambda s: s[:3] == ["$ echo the session; echo as it was", "the session",
+                                    "as it was"], "the inner session's lines")
+        except Failure:
+            self.close()
+            raise
 
     def tmux(self, *arguments):
         return subprocess.run(["tmux", "-L", self.socket] + list(arguments), capture_output=True,
                               text=True).stdout
 
     def close(self):
-        self.tmux("kill-server")
+        """Stops the inner server by its pid."""
+        if not self.server_pid:
+            return
+        try:
+            os.kill(self.server_pid, signal.SIGTERM)
+        except ProcessLookupError:
+            return
+        deadline = time.monotonic() + DEADLINE
+        while zudu_process.state(self.server_pid) not in (None, "Z") and \
+                time.monotonic() < deadline:
+            time.sleep(0.02)
 
 
 def locked_by_the_decoy(pane, what):

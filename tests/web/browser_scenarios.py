@@ -28,6 +28,13 @@ HOOKS = r"""
   }
   const frame = window.requestAnimationFrame;
   window.requestAnimationFrame = (callback) => frame.call(window, counted(callback));
+  if (navigator.keyboard) {
+    noted.locks = [];
+    const lock = navigator.keyboard.lock.bind(navigator.keyboard);
+    const unlock = navigator.keyboard.unlock.bind(navigator.keyboard);
+    navigator.keyboard.lock = (keys) => { noted.locks.push(keys); return lock(keys); };
+    navigator.keyboard.unlock = () => { noted.locks.push('unlocked'); return unlock(); };
+  }
   const create = AudioContext.prototype.createOscillator;
   AudioContext.prototype.createOscillator = function () {
     const oscillator = create.call(this);
@@ -128,11 +135,16 @@ class Page:
         self.sent = 0
         # By way of a blank page: an address that differs from the last in
         # its fragment alone would not load the page again.
-        self.session.call("Page.navigate", url="about:blank")
-        devtools.wait_for(lambda: self.session.evaluate("location.href") == "about:blank", "the blank page",
-                          self.deadline)
-        self.session.call("Page.navigate", url=self.base + address)
+        self.navigate("about:blank")
+        self.navigate(self.base + address)
         self.settle()
+
+    def navigate(self, url):
+        """Loads `url` and waits for its load event: until then the page's
+        script may not run yet, and the old page's may still answer."""
+        self.session.events.clear()
+        self.session.call("Page.navigate", url=url)
+        self.session.wait_event("Page.loadEventFired")
 
     def settle(self):
         """Waits until the page has taken every event sent and its shell
@@ -346,6 +358,60 @@ def test_esc_blanks_and_every_way_wakes(page):
     page.expect_screen("a move of 60 units down does")
 
 
+def test_a_click_enters_full_screen_and_keeps_esc(page):
+    page.open("#code=ab1!", ["code ab1!"])
+    page.pointer(500, 400, 1, "mousePressed")
+    page.pointer(500, 400, 0, "mouseReleased")
+    page.expect_screen("a click is no key")
+    devtools.wait_for(lambda: page.session.evaluate("document.fullscreenElement === document.documentElement"),
+                      "full screen", page.deadline)
+    devtools.wait_for(lambda: page.noted()["locks"] == [["Escape"]], "Esc kept by the Keyboard Lock",
+                      page.deadline)
+    page.press("Escape")
+    page.expect_screen("Esc blanks in full screen")
+    page.press("Enter")
+    page.type("ab1!")
+    page.press("Enter")
+    page.expect_screen("the end in full screen")
+    check(page.noted()["locks"] == [["Escape"], "unlocked"], "the keys are let go at the end: %r" % page.noted())
+
+
+def test_leaving_full_screen_without_the_keyboard_lock_is_esc(page):
+    # A browser without the Keyboard Lock keeps Esc to leave full screen.
+    page.session.call("Page.addScriptToEvaluateOnNewDocument",
+                      source="Object.defineProperty(Navigator.prototype, 'keyboard', { get: () => undefined });")
+    page.open()
+    page.type("dir")
+    page.pointer(500, 400, 1, "mousePressed")
+    page.pointer(500, 400, 0, "mouseReleased")
+    devtools.wait_for(lambda: page.session.evaluate("!!document.fullscreenElement"), "full screen", page.deadline)
+    page.expect_screen("full screen")
+    page.session.evaluate("document.exitFullscreen()")
+    page.script.append("key 0 Escape 0")
+    page.sent += 1
+    page.expect_screen("full screen left: blanked")
+    page.press("x")
+    page.expect_screen("woken")
+
+
+def test_screen_fits_the_window(page):
+    page.open()
+    for width, height in [(960, 540), (1280, 1024), (640, 480), (1920, 1080)]:
+        page.session.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+                          mobile=False)
+        def box():
+            left, top, right, bottom = page.session.evaluate(
+                "(() => { const b = document.getElementById('screen').getBoundingClientRect();"
+                " return [b.left, b.top, b.right, b.bottom]; })()")
+            inside = left >= -0.5 and top >= -0.5 and right <= width + 0.5 and bottom <= height + 0.5
+            # Filling the window one way, centred the other.
+            filled = abs(right - left - width) < 2 or abs(bottom - top - height) < 2
+            centred = abs(left - (width - right)) < 2 and abs(top - (height - bottom)) < 2
+            return (left, top, right, bottom) if inside and filled and centred else None
+        devtools.wait_for(box, "the screen to fit %dx%d" % (width, height), page.deadline)
+    page.expect_screen("the screen after the changes of size")
+
+
 def test_help_from_the_address(page):
     page.open("?tail=/?#code=Zq7%2B", ["tail /?", "code Zq7+"])
     shown = page.expect_screen("the help")
@@ -377,7 +443,7 @@ def test_bad_settings_are_refused(page):
 
 
 def test_file_address_says_to_serve_the_folder(page):
-    page.session.call("Page.navigate", url="file://" + os.path.abspath(os.path.join(page.options.web, "index.html")))
+    page.navigate("file://" + os.path.abspath(os.path.join(page.options.web, "index.html")))
     shown = page.settle()
     check(shown["state"] == "refused" and "serve this folder" in shown["status"] and not shown["screenShown"],
           "one line instead of the decoy: %r" % shown)

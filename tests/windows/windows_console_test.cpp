@@ -231,10 +231,15 @@ TEST_F(WindowsConsoleTest, ScrollsAWindowAtTheTopOfTheBuffer) {
 
 TEST_F(WindowsConsoleTest, FollowsTheWindowWhenItChanges) {
   // The user makes the window narrower and shorter, its top where it was.
+  EXPECT_FALSE(console_->sizeChanged());
   const SMALL_RECT smaller = {0, scrollBack, 59, scrollBack + 19};
   ASSERT_TRUE(SetConsoleWindowInfo(output_, TRUE, &smaller));
   EXPECT_EQ(console_->rowCount(), 20);
   EXPECT_EQ(console_->columnCount(), 60);
+  // Told once; the cursor stays where the console has it.
+  EXPECT_TRUE(console_->sizeChanged());
+  EXPECT_FALSE(console_->sizeChanged());
+  EXPECT_EQ(decoyCursor(), "3,4");
   console_->locate(19, 58);
   console_->printText("ab");
   // The last column is now 59 and the last row 19: "b" in the last column

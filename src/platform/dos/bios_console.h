@@ -18,6 +18,8 @@ class BiosConsole final : public Console {
 
   int16_t rowCount() override;
   int16_t columnCount() override;
+  // The text mode keeps its size while the program runs.
+  bool sizeChanged() override { return false; }
   void printText(const Text& text) override;
   void printNewLine() override;
   void locate(int16_t row, int16_t column) override;

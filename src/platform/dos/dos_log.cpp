@@ -11,6 +11,7 @@ namespace {
 // them (the others by number); a full disk is a write that took fewer bytes than it was given.
 constexpr uint16_t fileNotFound = 2;
 constexpr uint16_t diskFull = 0xff;
+constexpr uint16_t isADevice = 0xfe;
 struct ErrorWords {
   uint16_t code;
   const char* words;
@@ -19,6 +20,7 @@ constexpr ErrorWords errorWords[] = {
     {3, ": Path not found\r\n"},
     {5, ": Access denied\r\n"},
     {diskFull, ": Insufficient disk space\r\n"},
+    {isADevice, ": Is a device\r\n"},
 };
 
 // The path, ": " and the reason for `error`, then the line end, on
@@ -62,22 +64,28 @@ bool DosLog::openForAppending(uint16_t& handle, uint16_t& error) {
 bool DosLog::open(const Text& path) {
   constexpr uint16_t pathNotFound = 3;
   uint16_t handle = 0;
+  // Until it is opened: a path too long for DOS names nothing there (and is
+  // not shown).
   uint16_t error = pathNotFound;
   if (path.length() <= longestPath) {
     __builtin_memcpy(path_, path.data(), path.length());
     path_[path.length()] = '\0';
     pathLength_ = path.length();
   }
-  if (pathLength_ == 0 || !openForAppending(handle, error)) {
-    path_[path.length() <= longestPath ? path.length() : 0] = '\0';
+  if (pathLength_ != 0 && openForAppending(handle, error)) {
+    // INT 21h 4400h: the handle's device information, bit 7 of DX set for a
+    // device. Records on CON would show on the decoy's own screen.
+    error = (interrupt(int21h, 0x4400, handle).dx() & 0x80) != 0 ? isADevice : 0;
+    // INT 21h 3Eh: close handle BX.
+    interrupt(int21h, 0x3e00, handle);
+  }
+  if (error != 0) {
     DosSystem::printError("ZUDU");
     DosSystem::printError(logRefusalWords);
     sayWhy(path_, error);
     pathLength_ = 0;
     return false;
   }
-  // INT 21h 3Eh: close handle BX.
-  interrupt(int21h, 0x3e00, handle);
   return true;
 }
 

@@ -41,6 +41,7 @@ class TerminalConsole final : public Console, private TeletypeScreen {
 
   int16_t rowCount() override { return teletype_.rowCount(); }
   int16_t columnCount() override { return teletype_.columnCount(); }
+  bool sizeChanged() override;
   void printText(const Text& text) override;
   void printNewLine() override;
   void locate(int16_t row, int16_t column) override;
@@ -135,6 +136,8 @@ class TerminalConsole final : public Console, private TeletypeScreen {
   // Any-motion tracking is on.
   bool mouseTracked_ = false;
   bool resizePending_ = false;
+  // A size change adopted and not yet told to the shell.
+  bool sizeChangeUntold_ = false;
   // The PC speaker can be played (KDMKTONE) only on a real virtual console.
   bool onVirtualConsole_ = false;
 

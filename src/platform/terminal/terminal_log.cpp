@@ -23,10 +23,13 @@ struct OpenLog {
   int fd = -1;
   Text path;
   char where[longestWhere + 1] = {};
-  // The calendar's local time at the start, in milliseconds, and the
-  // monotonic clock then: a handler counts on from them.
-  int64_t startLocalMs = 0;
-  int64_t startMonotonicMs = 0;
+  // The calendar's local time when it was last read, in milliseconds, and
+  // the monotonic clock then: a handler counts on from them. Read anew at
+  // every record of the main flow, so that a suspended machine (the
+  // monotonic clock stands still meanwhile) or a change to summer time
+  // leaves the handler's count wrong for one stretch at most.
+  int64_t calendarMs = 0;
+  int64_t calendarMonotonicMs = 0;
   volatile sig_atomic_t failures = 0;
   volatile sig_atomic_t lastError = 0;
 };
@@ -44,11 +47,22 @@ LogTime fromCalendar(const tm& calendar) {
   return time;
 }
 
-LogTime calendarNow() {
-  const time_t now = time(nullptr);
+// Reads the calendar, and keeps it for the handlers with their signals held,
+// so that none finds it half written.
+LogTime readCalendar() {
+  timespec real = {};
+  clock_gettime(CLOCK_REALTIME, &real);
   tm calendar = {};
-  localtime_r(&now, &calendar);
-  return fromCalendar(calendar);
+  localtime_r(&real.tv_sec, &calendar);
+  const LogTime time = fromCalendar(calendar);
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  log.calendarMs = secondsSinceEpoch(time) * 1000 + real.tv_nsec / 1000000;
+  log.calendarMonotonicMs = monotonicMilliseconds();
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return time;
 }
 
 // The terminal's name without "/dev/", or "pid" and the process id.
@@ -100,12 +114,7 @@ bool openTerminalLog(const char* path, int terminalFd, std::string& reason) {
     reason = "Is a terminal";
     return false;
   }
-  timespec real = {};
-  clock_gettime(CLOCK_REALTIME, &real);
-  tm calendar = {};
-  localtime_r(&real.tv_sec, &calendar);
-  log.startLocalMs = secondsSinceEpoch(fromCalendar(calendar)) * 1000 + real.tv_nsec / 1000000;
-  log.startMonotonicMs = monotonicMilliseconds();
+  readCalendar();
   if (log.fd >= 0) close(log.fd);
   log.path = Text(path);
   nameTerminal(terminalFd, log.where);
@@ -116,11 +125,11 @@ bool openTerminalLog(const char* path, int terminalFd, std::string& reason) {
 }
 
 void recordInLog(LogEvent event, const Text& text) {
-  write(event, text, calendarNow());
+  write(event, text, readCalendar());
 }
 
 void recordInLogFromHandler(LogEvent event, const Text& text) {
-  const int64_t nowMs = log.startLocalMs + (monotonicMilliseconds() - log.startMonotonicMs);
+  const int64_t nowMs = log.calendarMs + (monotonicMilliseconds() - log.calendarMonotonicMs);
   write(event, text, logTimeAt(nowMs / 1000));
 }
 

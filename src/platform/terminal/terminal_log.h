@@ -27,7 +27,8 @@ bool openTerminalLog(const char* path, int terminalFd, std::string& reason);
 void recordInLog(LogEvent event, const Text& text);
 
 // The same from a signal handler: only async-signal-safe calls, the time
-// counted from the calendar read at the start by the monotonic clock.
+// counted by the monotonic clock from the calendar as the last record (or
+// the start) read it.
 void recordInLogFromHandler(LogEvent event, const Text& text);
 
 // A signal as the log names it: "SIGTERM".

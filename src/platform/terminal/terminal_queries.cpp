@@ -56,8 +56,15 @@ bool TerminalConsole::askCursorPosition() {
   return true;
 }
 
+bool TerminalConsole::sizeChanged() {
+  const bool changed = sizeChangeUntold_;
+  sizeChangeUntold_ = false;
+  return changed;
+}
+
 void TerminalConsole::adoptSizeChange() {
   resizePending_ = false;
+  sizeChangeUntold_ = true;
   // A terminal that reflows its lines moves the cursor; only the terminal
   // can say where to. A cursor parked off the screen stays parked.
   const bool followTerminal = inStep();

@@ -33,6 +33,8 @@ class WebConsole final : public Console, private TeletypeScreen {
   // --- Console ---
   int16_t rowCount() override { return screenRows; }
   int16_t columnCount() override { return screenColumns; }
+  // The page's screen is always the PC's 80 by 25.
+  bool sizeChanged() override { return false; }
   void printText(const Text& text) override;
   void printNewLine() override;
   void locate(int16_t row, int16_t column) override;

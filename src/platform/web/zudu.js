@@ -89,8 +89,10 @@
           oscillator.frequency.value = frequencyHz;
           volume.gain.value = 0.1;
           oscillator.connect(volume).connect(audio.destination);
-          oscillator.start(audio.currentTime);
-          oscillator.stop(audio.currentTime + lengthMs / 1000);
+          // One reading of the audio clock, which runs on meanwhile.
+          const now = audio.currentTime;
+          oscillator.start(now);
+          oscillator.stop(now + lengthMs / 1000);
         }
         setTimeout(resume, lengthMs);
       },
@@ -219,11 +221,26 @@
     if (running()) event.preventDefault();
   });
   // Full screen needs a gesture: a click, which is no key. Where the browser
-  // can keep Esc from leaving full screen, Esc stays the blanker's.
+  // can keep Esc from leaving full screen (the Keyboard Lock), Esc stays the
+  // blanker's.
+  let escapeKept = false;
   screen.addEventListener('click', () => {
     allowSound();
     if (!running() || document.fullscreenElement || !root.requestFullscreen) return;
-    root.requestFullscreen().then(() => navigator.keyboard && navigator.keyboard.lock(['Escape'])).catch(() => {});
+    root.requestFullscreen()
+      .then(() => navigator.keyboard && navigator.keyboard.lock(['Escape']).then(() => { escapeKept = true; }))
+      .catch(() => {});
+  });
+  // Elsewhere the browser takes Esc to leave full screen and the page never
+  // sees the key: leaving full screen counts as Esc, so Esc both leaves full
+  // screen and blanks.
+  document.addEventListener('fullscreenchange', () => {
+    if (document.fullscreenElement) return;
+    const kept = escapeKept;
+    escapeKept = false;
+    if (kept || !running()) return;
+    wasm.zuduKeyDown(0, putInput('Escape'), 0);
+    inputCame();
   });
 
   // The screen scaled to the window, whole cells kept in proportion.

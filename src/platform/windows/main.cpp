@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/windows/console_guard.h"
@@ -94,9 +95,9 @@ int main(int argumentCount, char** arguments) {
   startDecoy(decoy);
   if (decoyLog.failures() != 0) {
     // The decoy went on unchanged; only now may it be said.
-    const Text report =
-        logFailureReport("zudu", static_cast<uint16_t>(decoyLog.failures()),
-                         Text(getenv(logVariable)), Text(decoyLog.lastFailure().c_str()));
+    const Text report = logFailureReport(
+        "zudu", static_cast<uint16_t>(std::min<unsigned long>(decoyLog.failures(), 65535)),
+        Text(getenv(logVariable)), Text(decoyLog.lastFailure().c_str()));
     dos.endProgramWithStatus(logFailedStatus, std::string(report.data(), report.length()));
   }
   dos.endProgram();

@@ -40,6 +40,8 @@ void WindowsConsole::start() {
     teletype_.locate(static_cast<int16_t>(info.dwCursorPosition.Y - info.srWindow.Top),
                      static_cast<int16_t>(info.dwCursorPosition.X - info.srWindow.Left));
   }
+  toldRows_ = rowCount();
+  toldColumns_ = columnCount();
   CONSOLE_CURSOR_INFO shape;
   if (GetConsoleCursorInfo(output_, &shape)) cursorShape_ = shape;
   cursorShown_ = cursorShape_.bVisible != FALSE;
@@ -65,8 +67,10 @@ void WindowsConsole::enterInputMode() {
   // line read as it was, whether or not the guard is quicker than it.
   constexpr DWORD off =
       ENABLE_PROCESSED_INPUT | ENABLE_QUICK_EDIT_MODE | ENABLE_VIRTUAL_TERMINAL_INPUT;
-  // ENABLE_EXTENDED_FLAGS makes the quick-edit bit count.
-  SetConsoleMode(input_, (inputModeFound_ & ~off) | ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS);
+  // ENABLE_EXTENDED_FLAGS makes the quick-edit bit count; window events wake
+  // the wait for input when the window changes size.
+  SetConsoleMode(input_, (inputModeFound_ & ~off) | ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT |
+                             ENABLE_EXTENDED_FLAGS);
 }
 
 void WindowsConsole::restoreInputMode() {
@@ -89,6 +93,25 @@ int16_t WindowsConsole::rowCount() {
 int16_t WindowsConsole::columnCount() {
   const SMALL_RECT area = window();
   return static_cast<int16_t>(area.Right >= area.Left ? area.Right - area.Left + 1 : 1);
+}
+
+bool WindowsConsole::sizeChanged() {
+  const int16_t rows = rowCount();
+  const int16_t columns = columnCount();
+  if (rows == toldRows_ && columns == toldColumns_) return false;
+  toldRows_ = rows;
+  toldColumns_ = columns;
+  const bool inStep = teletype_.cursorOnScreen();
+  followWindow();
+  // A console that wraps its text anew at the new width carries its cursor
+  // along with the text; the decoy's, when it stood on the window, goes
+  // with it.
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (inStep && GetConsoleScreenBufferInfo(output_, &info)) {
+    teletype_.locate(static_cast<int16_t>(info.dwCursorPosition.Y - info.srWindow.Top),
+                     static_cast<int16_t>(info.dwCursorPosition.X - info.srWindow.Left));
+  }
+  return true;
 }
 
 void WindowsConsole::followWindow() {

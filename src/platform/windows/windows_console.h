@@ -36,6 +36,7 @@ class WindowsConsole final : public Console, private TeletypeScreen {
 
   int16_t rowCount() override;
   int16_t columnCount() override;
+  bool sizeChanged() override;
   void printText(const Text& text) override;
   void printNewLine() override;
   void locate(int16_t row, int16_t column) override;
@@ -101,6 +102,9 @@ class WindowsConsole final : public Console, private TeletypeScreen {
   MouseTracker mouse_{screenRows, screenColumns};
   int16_t trackedRows_ = screenRows;
   int16_t trackedColumns_ = screenColumns;
+  // The window's size as the shell last learnt it.
+  int16_t toldRows_ = screenRows;
+  int16_t toldColumns_ = screenColumns;
 };
 
 }  // namespace zudu
