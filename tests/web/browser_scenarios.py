@@ -135,11 +135,16 @@ class Page:
         self.sent = 0
         # By way of a blank page: an address that differs from the last in
         # its fragment alone would not load the page again.
-        self.session.call("Page.navigate", url="about:blank")
-        devtools.wait_for(lambda: self.session.evaluate("location.href") == "about:blank", "the blank page",
-                          self.deadline)
-        self.session.call("Page.navigate", url=self.base + address)
+        self.navigate("about:blank")
+        self.navigate(self.base + address)
         self.settle()
+
+    def navigate(self, url):
+        """Loads `url` and waits for its load event: until then the page's
+        script may not run yet, and the old page's may still answer."""
+        self.session.events.clear()
+        self.session.call("Page.navigate", url=url)
+        self.session.wait_event("Page.loadEventFired")
 
     def settle(self):
         """Waits until the page has taken every event sent and its shell
@@ -438,7 +443,7 @@ def test_bad_settings_are_refused(page):
 
 
 def test_file_address_says_to_serve_the_folder(page):
-    page.session.call("Page.navigate", url="file://" + os.path.abspath(os.path.join(page.options.web, "index.html")))
+    page.navigate("file://" + os.path.abspath(os.path.join(page.options.web, "index.html")))
     shown = page.settle()
     check(shown["state"] == "refused" and "serve this folder" in shown["status"] and not shown["screenShown"],
           "one line instead of the decoy: %r" % shown)

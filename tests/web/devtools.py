@@ -179,6 +179,21 @@ class Session:
                 self.exceptions.append(message["params"]["exceptionDetails"])
             self.events.append(message)
 
+    def wait_event(self, method):
+        """Reads messages until the event `method` comes, and returns its
+        parameters; events that came before are looked at first, then
+        forgotten."""
+        while True:
+            for index, event in enumerate(self.events):
+                if event.get("method") == method:
+                    del self.events[:index + 1]
+                    return event.get("params", {})
+            self.events.clear()
+            message = json.loads(self.socket.receive(self.deadline))
+            if message.get("method") == "Runtime.exceptionThrown":
+                self.exceptions.append(message["params"]["exceptionDetails"])
+            self.events.append(message)
+
     def evaluate(self, expression):
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
         if "exceptionDetails" in result:

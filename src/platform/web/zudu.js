@@ -89,8 +89,10 @@
           oscillator.frequency.value = frequencyHz;
           volume.gain.value = 0.1;
           oscillator.connect(volume).connect(audio.destination);
-          oscillator.start(audio.currentTime);
-          oscillator.stop(audio.currentTime + lengthMs / 1000);
+          // One reading of the audio clock, which runs on meanwhile.
+          const now = audio.currentTime;
+          oscillator.start(now);
+          oscillator.stop(now + lengthMs / 1000);
         }
         setTimeout(resume, lengthMs);
       },
