@@ -331,6 +331,20 @@ def test_the_guard_runs_beside_the_decoy_and_goes_with_it(pane, zudu):
     wait_for_guards(pane, 0)
 
 
+def test_the_guard_goes_with_a_lost_terminal(pane, zudu):
+    """The pane closed under the decoy: Wine's console goes with the
+    terminal, and the guard, which may find no console to answer it, ends
+    all the same."""
+    started(pane, zudu)
+    wait_for_guards(pane, 1)
+    guards = guards_of(pane)
+    pane.stop()
+    deadline = time.monotonic() + DEADLINE
+    while any(os.path.exists("/proc/%d" % guard) for guard in guards):
+        check(time.monotonic() < deadline, "the guard outlived its terminal: %s" % guards)
+        time.sleep(0.02)
+
+
 def test_killed_it_still_gives_the_console_back(pane, zudu):
     """The README's advice, taskkill /F /IM zudu.exe, ends the decoy that
     Wine's cmd started, here on its blank screen with the cursor hidden. Its
