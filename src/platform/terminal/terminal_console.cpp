@@ -40,15 +40,19 @@ bool TerminalConsole::inStep() const {
          terminalColumn_ == teletype_.column();
 }
 
+void TerminalConsole::terminalCursorAt(int row, int column) {
+  terminalRow_ = row;
+  terminalColumn_ = column;
+  terminalCursorKnown_ = true;
+  terminalWrapPending_ = false;
+}
+
 void TerminalConsole::moveTerminalCursor(int row, int column) {
   const bool known = terminalCursorKnown_;
   const bool pending = terminalWrapPending_;
   const int fromRow = terminalRow_;
   const int fromColumn = terminalColumn_;
-  terminalRow_ = row;
-  terminalColumn_ = column;
-  terminalCursorKnown_ = true;
-  terminalWrapPending_ = false;
+  terminalCursorAt(row, column);
   if (known && column == 0 && (row == fromRow || row == fromRow + 1)) {
     // CR, which also ends a pending wrap, then LF one row down.
     output_ += row == fromRow ? "\r" : "\r\n";
@@ -165,10 +169,7 @@ void TerminalConsole::clearToLineEnd() {
 void TerminalConsole::clearScreen() {
   output_ += eraseScreen;
   teletype_.locate(0, 0);
-  terminalRow_ = 0;
-  terminalColumn_ = 0;
-  terminalCursorKnown_ = true;
-  terminalWrapPending_ = false;
+  terminalCursorAt(0, 0);
   endOutput();
 }
 
