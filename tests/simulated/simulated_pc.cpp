@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pc/pc_clock.h"
+
 namespace zudu {
 namespace {
 
@@ -296,7 +298,7 @@ void SimulatedPc::waitForInput() {
 void SimulatedPc::playTone(uint16_t durationMs, uint16_t frequencyHz) {
   tones_.push_back(ToneRecord{durationMs, frequencyHz, clockMs_});
   if (durationMs == 0) return;
-  clockMs_ += (durationMs / 55 + 1) * tickMs;
+  clockMs_ += toneTicks(durationMs) * tickMs;
   // Keys typed during the tone wait in the buffer.
   deliverDue();
 }

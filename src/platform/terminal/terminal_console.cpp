@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_console.h"
 
 #include "pc/pc_character_set.h"
+#include "pc/pc_clock.h"
 #include "platform/terminal/pc_speaker.h"
 #include "platform/terminal/posix_io.h"
 #include "platform/terminal/terminal_log.h"
@@ -10,13 +11,6 @@
 namespace zudu {
 
 using namespace sequences;
-
-namespace {
-
-// One tick of the PC's clock, in microseconds: 65536 / 1193180 Hz.
-constexpr int64_t clockTickMicroseconds = 54925;
-
-}  // namespace
 
 TerminalConsole::TerminalConsole(int inputFd, int outputFd)
     : inputFd_(inputFd), outputFd_(outputFd) {
@@ -192,8 +186,7 @@ void TerminalConsole::loseTerminal() {
 
 void TerminalConsole::playTone(uint16_t durationMs, uint16_t frequencyHz) {
   if (durationMs == 0) return;
-  const int64_t ticks = durationMs / 55 + 1;
-  const Milliseconds length = ticks * clockTickMicroseconds / 1000;
+  const Milliseconds length = toneMilliseconds(durationMs);
   const bool sounded =
       onVirtualConsole_ && frequencyHz > 0 && playTheSpeaker(inputFd_, length, frequencyHz);
   // Elsewhere the terminal's bell is the only tone there is.
