@@ -729,7 +729,7 @@ def test_help_screen(pane, zudu):
 def test_own_options(pane, zudu):
     pane.start(zudu, "--version")
     pane.ended(0)
-    pane.wait_for(lambda s: s[0] == "zudu 1.1.0", "the version")
+    pane.wait_for(lambda s: s[0] == "zudu 1.2.0", "the version")
 
 
 def test_without_a_console(pane, zudu):
