@@ -36,7 +36,7 @@ struct HostDetails {
 // 80-column screen.
 std::string usageText(const HostDetails& host, const char* buildDefaultExitCode);
 
-// The program's name and version on one line: "zudu 1.1.0\n".
+// The program's name and version on one line: "zudu 1.2.0\n".
 std::string versionText(const char* program, const char* version);
 
 }  // namespace zudu

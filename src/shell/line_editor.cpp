@@ -68,9 +68,10 @@ class LineEditor {
     clearRows(console_, static_cast<int16_t>(row > 0 ? row : 0),
               static_cast<int16_t>(console_.rowCount() - 1));
     place();
-    const bool dropped = !buffer_.isEmpty() && static_cast<int>(buffer_.length()) > maxLength_;
+    bool dropped = false;
     while (!buffer_.isEmpty() && static_cast<int>(buffer_.length()) > maxLength_) {
       buffer_.removeLast();
+      dropped = true;
     }
     if (dropped) console_.playTone(fullLineToneMs, fullLineToneHz);
     console_.printText(buffer_);

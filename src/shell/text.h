@@ -15,9 +15,9 @@ class Text {
   static constexpr uint16_t capacity = 255;
 
   Text() = default;
-  // From a NUL-terminated constant; longer ones are cut at the capacity.
-  Text(const char*
-           characters);  // NOLINT(google-explicit-constructor): texts are written as literals
+  // From a NUL-terminated constant; longer ones are cut at the capacity. Not
+  // explicit: texts are written as literals.
+  Text(const char* characters);  // NOLINT(google-explicit-constructor)
   Text(const char* bytes, uint16_t count);
   // The one-character text of that code.
   static Text of(uint8_t character) { return Text(reinterpret_cast<const char*>(&character), 1); }

@@ -463,11 +463,14 @@ def move(console, columns=0, rows=0):
         console.pc.move_mouse(0, ROW_COUNTS if rows > 0 else -ROW_COUNTS)
 
 
-def blank_and_wake_by(console, name, near, far, prompt=PROMPT):
+def blank_and_wake_by(console, name, near, far, prompt=PROMPT, blanked=None):
     """Esc at the prompt on row 1; `near()` must leave the blank screen
-    blank, with no pointer drawn on it, and `far()` wake it."""
+    blank, with no pointer drawn on it, and `far()` wake it; `blanked()`
+    runs first once the screen is blank."""
     console.keys(ESC)
     console.screen([], None, "the blank screen (%s)" % name)
+    if blanked:
+        blanked()
     if near:
         near()
         console.stays("%s within the wake distance" % name)
@@ -492,14 +495,22 @@ def the_mouse_without_gpm(console):
 
 
 def start_gpm(console):
-    """gpm on the PS/2 mouse, once it takes connections."""
-    console.pc.check("gpm -m /dev/input/mice -t imps2 -a 1", console.deadline())
+    """gpm on the PS/2 mouse, once it takes connections. In the foreground
+    (-D), so that its log says when it serves a program."""
+    console.pc.check("(gpm -D -m /dev/input/mice -t imps2 -a 1 > /run/gpm.log 2>&1 &)",
+                     console.deadline())
     console.until("[ -S /dev/gpmctl ]", "gpm's socket")
 
 
+def gpm_serves_zudu(console):
+    """Waits until gpm has taken zudu's connection: an event before that
+    goes to no program."""
+    console.until("grep -q \"Pid $(zudu_pid), vc\" /run/gpm.log", "gpm to serve zudu")
+
+
 def stop_gpm(console):
-    console.pc.check("kill $(cat /var/run/gpm.pid)", console.deadline())
-    console.until("[ ! -e /var/run/gpm.pid ]", "gpm's end")
+    console.pc.check("kill $(pidof gpm)", console.deadline())
+    console.until("! pidof gpm > /dev/null", "gpm's end")
 
 
 def the_mouse_through_gpm(console):
@@ -508,6 +519,7 @@ def the_mouse_through_gpm(console):
     start_gpm(console)
     console.fresh()
     console.start()
+    gpm_serves_zudu(console)
     # The pointer's first move tells zudu where it is.
     move(console, columns=1)
     console.keys(ENTER)
@@ -536,7 +548,9 @@ def gpm_started_after_zudu(console):
     console.start()
     start_gpm(console)
     try:
-        blank_and_wake_by(console, "a click once gpm runs", None, lambda: console.pc.click())
+        # The blanker's first look at the mouse finds gpm.
+        blank_and_wake_by(console, "a click once gpm runs", None, lambda: console.pc.click(),
+                          blanked=lambda: gpm_serves_zudu(console))
         console.keys(line("####"))
         console.ended(0)
     finally:
@@ -675,6 +689,7 @@ def the_decoy_of_its_own_user_takes_the_mouse(console):
                                                           ("--reuid=nobody", "--reuid=zudu")]):
             on_to_the_new_commands(console)
         the_decoy_stands(console, "the decoy of its own user", DECOY_USER)
+        gpm_serves_zudu(console)
         blank_and_wake_by(console, "a click", None, lambda: console.pc.click(), DECOY_PROMPT)
         through_the_decoy(console, "Zu1!")
     finally:

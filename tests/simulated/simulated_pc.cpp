@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pc/pc_clock.h"
+
 namespace zudu {
 namespace {
 
@@ -15,14 +17,11 @@ Key keyOf(char character) {
 }
 
 SimulatedPc::SimulatedPc(int16_t rows, int16_t columns)
-    : rows_(rows),
-      columns_(columns),
-      cells_(static_cast<size_t>(rows * columns)),
-      teletype_(rows, columns) {}
+    : cells_(static_cast<size_t>(rows * columns)), teletype_(rows, columns) {}
 
 void SimulatedPc::setScreen(const std::vector<std::string>& rows) {
-  for (int16_t r = 0; r < rows_; ++r) {
-    for (int16_t c = 0; c < columns_; ++c) {
+  for (int16_t r = 0; r < teletype_.rowCount(); ++r) {
+    for (int16_t c = 0; c < teletype_.columnCount(); ++c) {
       const bool given =
           r < static_cast<int16_t>(rows.size()) && c < static_cast<int16_t>(rows[r].size());
       at(r, c) = Cell{given ? static_cast<uint8_t>(rows[r][c]) : static_cast<uint8_t>(' '), 0x07};
@@ -82,7 +81,7 @@ void SimulatedPc::resize(int16_t rows, int16_t columns, Reflow reflow) {
   const size_t width = static_cast<size_t>(columns);
   std::vector<std::string> lines;
   size_t cursorLine = 0;
-  for (int16_t r = 0; r < rows_; ++r) {
+  for (int16_t r = 0; r < teletype_.rowCount(); ++r) {
     std::string row = rowText(r);
     const bool cursorHere = cursorShown && r == cursorRow;
     if (cursorHere) {
@@ -110,8 +109,6 @@ void SimulatedPc::resize(int16_t rows, int16_t columns, Reflow reflow) {
     if (static_cast<size_t>(newRow) > cursorLine) newRow = static_cast<int16_t>(cursorLine);
     top = cursorLine - static_cast<size_t>(newRow);
   }
-  rows_ = rows;
-  columns_ = columns;
   cells_.assign(static_cast<size_t>(rows * columns), Cell{});
   teletype_.resize(rows, columns);
   std::vector<std::string> shown;
@@ -175,13 +172,15 @@ DecoyRun SimulatedPc::runDecoy(const Text& exitCode, DecoyLog& log) {
 
 std::vector<std::string> SimulatedPc::screen() const {
   std::vector<std::string> rows;
-  for (int16_t r = 0; r < rows_; ++r) rows.push_back(rowText(r));
+  for (int16_t r = 0; r < teletype_.rowCount(); ++r) rows.push_back(rowText(r));
   return rows;
 }
 
 std::string SimulatedPc::rowText(int16_t row) const {
   std::string text;
-  for (int16_t c = 0; c < columns_; ++c) text.push_back(static_cast<char>(at(row, c).character));
+  for (int16_t c = 0; c < teletype_.columnCount(); ++c) {
+    text.push_back(static_cast<char>(at(row, c).character));
+  }
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
@@ -194,10 +193,10 @@ void SimulatedPc::putCell(int16_t row, int16_t column, uint8_t character) {
 }
 
 void SimulatedPc::scrollUp() {
-  for (int16_t r = 1; r < rows_; ++r) {
-    for (int16_t c = 0; c < columns_; ++c) at(r - 1, c) = at(r, c);
+  for (int16_t r = 1; r < teletype_.rowCount(); ++r) {
+    for (int16_t c = 0; c < teletype_.columnCount(); ++c) at(r - 1, c) = at(r, c);
   }
-  for (int16_t c = 0; c < columns_; ++c) at(rows_ - 1, c) = Cell{};
+  for (int16_t c = 0; c < teletype_.columnCount(); ++c) at(teletype_.rowCount() - 1, c) = Cell{};
 }
 
 void SimulatedPc::printText(const Text& text) {
@@ -214,7 +213,9 @@ void SimulatedPc::locate(int16_t row, int16_t column) {
 
 void SimulatedPc::clearToLineEnd() {
   if (!teletype_.cursorOnScreen()) return;
-  for (int16_t c = teletype_.column(); c < columns_; ++c) at(teletype_.row(), c) = Cell{};
+  for (int16_t c = teletype_.column(); c < teletype_.columnCount(); ++c) {
+    at(teletype_.row(), c) = Cell{};
+  }
 }
 
 void SimulatedPc::clearScreen() {
@@ -297,7 +298,7 @@ void SimulatedPc::waitForInput() {
 void SimulatedPc::playTone(uint16_t durationMs, uint16_t frequencyHz) {
   tones_.push_back(ToneRecord{durationMs, frequencyHz, clockMs_});
   if (durationMs == 0) return;
-  clockMs_ += (durationMs / 55 + 1) * tickMs;
+  clockMs_ += toneTicks(durationMs) * tickMs;
   // Keys typed during the tone wait in the buffer.
   deliverDue();
 }

@@ -125,8 +125,8 @@ class SimulatedPc final : public Console, public DosServices, private TeletypeSc
   size_t keysWaiting() const { return keyboard_.size(); }
 
   // --- Console ---
-  int16_t rowCount() override { return rows_; }
-  int16_t columnCount() override { return columns_; }
+  int16_t rowCount() override { return teletype_.rowCount(); }
+  int16_t columnCount() override { return teletype_.columnCount(); }
   bool sizeChanged() override;
   void printText(const Text& text) override;
   void printNewLine() override;
@@ -172,15 +172,14 @@ class SimulatedPc final : public Console, public DosServices, private TeletypeSc
   void resize(int16_t rows, int16_t columns, Reflow reflow);
 
   Cell& at(int16_t row, int16_t column) {
-    return cells_[static_cast<size_t>(row * columns_ + column)];
+    return cells_[static_cast<size_t>(row * teletype_.columnCount() + column)];
   }
   const Cell& at(int16_t row, int16_t column) const {
-    return cells_[static_cast<size_t>(row * columns_ + column)];
+    return cells_[static_cast<size_t>(row * teletype_.columnCount() + column)];
   }
 
-  int16_t rows_;
-  int16_t columns_;
-  std::vector<Cell> cells_;  // rows_ by columns_, row after row
+  std::vector<Cell> cells_;  // row after row, at the teletype's size
+  // The screen's size and the cursor.
   Teletype teletype_;
   bool cursorVisible_ = true;
   bool sizeChanged_ = false;

@@ -888,7 +888,7 @@ def test_the_shell_prompt_lands_on_the_erased_prompt_row(pane):
 def test_own_options_in_a_terminal(pane):
     """--help and --version answer and end: no decoy starts and the shell's
     prompt comes back; the help piped shows the rows it shows on the screen."""
-    for option, first_row in (("--help", "Usage:"), ("-h", "Usage:"), ("--version", "zudu 1.1.0")):
+    for option, first_row in (("--help", "Usage:"), ("-h", "Usage:"), ("--version", "zudu 1.2.0")):
         pane.clear()
         pane.type_line("%s %s; echo status $?" % (pane.zudu, option))
         screen = pane.wait_for(lambda s: any(row.startswith("status ") for row in s),
@@ -918,7 +918,7 @@ def test_own_options_need_no_terminal(zudu):
         for part in ("ZUDU_EXIT_CODE", "####", "pkill -INT -t", "man zudu"):
             check(any(part in line for line in lines), "%s: no %r in %r" % (option, part, lines))
     result = run_without_tmux(zudu, {}, subprocess.DEVNULL, "--version")
-    check(result.returncode == 0 and result.stdout == b"zudu 1.1.0\n",
+    check(result.returncode == 0 and result.stdout == b"zudu 1.2.0\n",
           "--version: status %d, %r" % (result.returncode, result.stdout))
     # The help screen as lines, with the exit code of the environment.
     for environment, code in (({}, "####"), ({"ZUDU_EXIT_CODE": "ab1!"}, "ab1!")):

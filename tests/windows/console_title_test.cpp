@@ -30,7 +30,7 @@ TEST(TitleAtPrompt, DropsWhatCmdAddsWhileAProgramRuns) {
       {L"elevated, the original says so", L"Administrator: Command Prompt - zudu",
        L"Administrator: Command Prompt", L"Administrator: Command Prompt"},
       {L"from a Startup shortcut",
-       L"zudu - C:\\WINDOWS\\system32\\cmd.exe  /k C:\\Tools\\zudu-1.1.0-windows-x64\\zudu.exe",
+       L"zudu - C:\\WINDOWS\\system32\\cmd.exe  /k C:\\Tools\\zudu-1.2.0-windows-x64\\zudu.exe",
        L"zudu", L"zudu"},
       {L"a dash in the command line", L"Command Prompt - zudu - x", L"Command Prompt",
        L"Command Prompt"},

@@ -292,7 +292,10 @@ TEST_F(WindowsConsoleTest, HidesTheCursorAndRestoresItsShape) {
 TEST_F(WindowsConsoleTest, TakesTheInputAndGivesItBack) {
   DWORD mode = 0;
   GetConsoleMode(input_, &mode);
-  EXPECT_EQ(mode & (ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0u);
+  EXPECT_EQ(mode & ENABLE_PROCESSED_INPUT, 0u);
+  // Line input and echo shape ReadConsole alone: left as they were.
+  EXPECT_EQ(mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT),
+            modeBefore_ & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
   EXPECT_EQ(mode & ENABLE_QUICK_EDIT_MODE, 0u);
   EXPECT_NE(mode & ENABLE_MOUSE_INPUT, 0u);
   console_->restoreInputMode();

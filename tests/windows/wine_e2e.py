@@ -312,21 +312,37 @@ def guards_of(pane):
     return guards
 
 
-def wait_for_no_guard(pane):
+def wait_for_guards(pane, count):
+    """Waits until `count` guards run in the pane: a process Wine starts
+    names its program in its command line only once it has set out."""
     deadline = time.monotonic() + DEADLINE
-    while guards_of(pane):
+    while len(guards_of(pane)) != count:
         if time.monotonic() > deadline:
-            raise Failure("the guard still runs: %s" % guards_of(pane))
+            raise Failure("guards in the pane: %s, not %d" % (guards_of(pane), count))
         time.sleep(0.02)
 
 
 def test_the_guard_runs_beside_the_decoy_and_goes_with_it(pane, zudu):
     started(pane, zudu)
-    check(len(guards_of(pane)) == 1, "guards beside the decoy: %s" % guards_of(pane))
+    wait_for_guards(pane, 1)
     pane.text("####")
     pane.keys("Enter")
     pane.ended(0)
-    wait_for_no_guard(pane)
+    wait_for_guards(pane, 0)
+
+
+def test_the_guard_goes_with_a_lost_terminal(pane, zudu):
+    """The pane closed under the decoy: Wine's console goes with the
+    terminal, and the guard, which may find no console to answer it, ends
+    all the same."""
+    started(pane, zudu)
+    wait_for_guards(pane, 1)
+    guards = guards_of(pane)
+    pane.stop()
+    deadline = time.monotonic() + DEADLINE
+    while any(os.path.exists("/proc/%d" % guard) for guard in guards):
+        check(time.monotonic() < deadline, "the guard outlived its terminal: %s" % guards)
+        time.sleep(0.02)
 
 
 def own_prefix(pane):
@@ -345,9 +361,11 @@ def make_prefix(environment):
 
 def test_killed_it_still_gives_the_console_back(pane, zudu):
     """The README's advice, taskkill /F /IM zudu.exe, ends the decoy that
-    Wine's cmd started; its guard (another image, which the command does not
-    name) gives cmd the console back with line input and echo on. In a Wine
-    prefix of its own, as the command ends every zudu.exe of the prefix."""
+    Wine's cmd started, here on its blank screen with the cursor hidden. Its
+    guard (another image, which the command does not name) shows the cursor
+    again, and cmd reads its next line with echo, which zudu.exe never
+    turned off. In a Wine prefix of its own, as the command ends every
+    zudu.exe of the prefix."""
     environment = own_prefix(pane)
     try:
         make_prefix(environment)
@@ -357,17 +375,23 @@ def test_killed_it_still_gives_the_console_back(pane, zudu):
         pane.text("Z:" + zudu.replace("/", "\\"))
         pane.keys("Enter")
         prompt_ready(pane, [])
-        check(len(guards_of(pane)) == 1, "guards beside the decoy: %s" % guards_of(pane))
+        wait_for_guards(pane, 1)
+        pane.keys("Escape")
+        pane.wait_for(lambda s: not any(s), "a blank screen")
+        pane.wait_for_hidden_cursor()
         killed = subprocess.run(["wine", "taskkill", "/F", "/IM", "zudu.exe"], env=environment,
                                 capture_output=True, text=True, timeout=DEADLINE)
         check(killed.returncode == 0, "taskkill: %s %s" % (killed.stdout, killed.stderr))
-        pane.wait_for(lambda s: s[-1] == "" and cmd_prompt in s[3], "cmd's prompt back")
-        wait_for_no_guard(pane)
+        screen = pane.wait_for(lambda s: cmd_prompt in s, "cmd's prompt back")
+        row = screen.index(cmd_prompt)
+        wait_for_guards(pane, 0)
+        pane.wait_for_cursor(row, len(cmd_prompt))
         # Echo on: the line shows as it is typed, before Enter.
         pane.text("echo back")
-        pane.wait_for(lambda s: s[3] == cmd_prompt + "echo back", "the line echoed")
+        pane.wait_for(lambda s: s[row] == cmd_prompt + "echo back", "the line echoed")
         pane.keys("Enter")
-        pane.wait_for(lambda s: s[4:7] == ["back", "", cmd_prompt], "the command's answer")
+        pane.wait_for(lambda s: s[row + 1:row + 4] == ["back", "", cmd_prompt],
+                      "the command's answer")
         pane.text("exit")
         pane.keys("Enter")
         pane.ended(0)
@@ -726,7 +750,7 @@ def test_help_screen(pane, zudu):
 def test_own_options(pane, zudu):
     pane.start(zudu, "--version")
     pane.ended(0)
-    pane.wait_for(lambda s: s[0] == "zudu 1.1.0", "the version")
+    pane.wait_for(lambda s: s[0] == "zudu 1.2.0", "the version")
 
 
 def test_without_a_console(pane, zudu):

@@ -1,5 +1,6 @@
 #include "platform/dos/bios_console.h"
 
+#include "pc/pc_clock.h"
 #include "pc/teletype.h"
 #include "platform/dos/real_mode.h"
 
@@ -187,7 +188,7 @@ void BiosConsole::playTone(uint16_t durationMs, uint16_t frequencyHz) {
     writePort(0x42, static_cast<uint8_t>(divisor >> 8));
     writePort(0x61, gate | 0x03);  // bit 0: timer 2 gate, bit 1: speaker data
   }
-  const uint16_t ticks = static_cast<uint16_t>(durationMs / 55 + 1);
+  const uint16_t ticks = toneTicks(durationMs);
   const uint16_t started = clockTicks();
   while (static_cast<uint16_t>(clockTicks() - started) < ticks) {
   }

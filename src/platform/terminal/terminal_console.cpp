@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_console.h"
 
 #include "pc/pc_character_set.h"
+#include "pc/pc_clock.h"
 #include "platform/terminal/pc_speaker.h"
 #include "platform/terminal/posix_io.h"
 #include "platform/terminal/terminal_log.h"
@@ -10,13 +11,6 @@
 namespace zudu {
 
 using namespace sequences;
-
-namespace {
-
-// One tick of the PC's clock, in microseconds: 65536 / 1193180 Hz.
-constexpr int64_t clockTickMicroseconds = 54925;
-
-}  // namespace
 
 TerminalConsole::TerminalConsole(int inputFd, int outputFd)
     : inputFd_(inputFd), outputFd_(outputFd) {
@@ -40,15 +34,19 @@ bool TerminalConsole::inStep() const {
          terminalColumn_ == teletype_.column();
 }
 
+void TerminalConsole::terminalCursorAt(int row, int column) {
+  terminalRow_ = row;
+  terminalColumn_ = column;
+  terminalCursorKnown_ = true;
+  terminalWrapPending_ = false;
+}
+
 void TerminalConsole::moveTerminalCursor(int row, int column) {
   const bool known = terminalCursorKnown_;
   const bool pending = terminalWrapPending_;
   const int fromRow = terminalRow_;
   const int fromColumn = terminalColumn_;
-  terminalRow_ = row;
-  terminalColumn_ = column;
-  terminalCursorKnown_ = true;
-  terminalWrapPending_ = false;
+  terminalCursorAt(row, column);
   if (known && column == 0 && (row == fromRow || row == fromRow + 1)) {
     // CR, which also ends a pending wrap, then LF one row down.
     output_ += row == fromRow ? "\r" : "\r\n";
@@ -165,10 +163,7 @@ void TerminalConsole::clearToLineEnd() {
 void TerminalConsole::clearScreen() {
   output_ += eraseScreen;
   teletype_.locate(0, 0);
-  terminalRow_ = 0;
-  terminalColumn_ = 0;
-  terminalCursorKnown_ = true;
-  terminalWrapPending_ = false;
+  terminalCursorAt(0, 0);
   endOutput();
 }
 
@@ -191,8 +186,7 @@ void TerminalConsole::loseTerminal() {
 
 void TerminalConsole::playTone(uint16_t durationMs, uint16_t frequencyHz) {
   if (durationMs == 0) return;
-  const int64_t ticks = durationMs / 55 + 1;
-  const Milliseconds length = ticks * clockTickMicroseconds / 1000;
+  const Milliseconds length = toneMilliseconds(durationMs);
   const bool sounded =
       onVirtualConsole_ && frequencyHz > 0 && playTheSpeaker(inputFd_, length, frequencyHz);
   // Elsewhere the terminal's bell is the only tone there is.

@@ -75,6 +75,8 @@ class TerminalConsole final : public Console, private TeletypeScreen {
   void putCell(int16_t row, int16_t column, uint8_t character) override;
   void scrollUp() override;
   void moveCursor(int16_t row, int16_t column) override;
+  // The terminal's cursor is known to stand there, with no wrap pending.
+  void terminalCursorAt(int row, int column);
   // Moves the terminal's cursor to the console's when they differ.
   void bringCursorIntoStep();
   // Moves the terminal's cursor there (on the screen) by the shortest

@@ -8,16 +8,14 @@
 #include "platform/terminal/posix_io.h"
 #include "platform/terminal/terminal_guard.h"
 #include "platform/terminal/terminal_log.h"
+#include "platform/terminal/terminal_sequences.h"
 #include "platform/terminal/terminal_signals.h"
 
 namespace zudu {
 
-namespace {
+using namespace sequences;
 
-// CSI ?1003l, CSI ?1006l: any-motion mouse tracking and SGR reports off.
-constexpr char mouseTrackingOff[] = "\x1b[?1003l\x1b[?1006l";
-// CSI ?25h: show the cursor.
-constexpr char cursorShown[] = "\x1b[?25h";
+namespace {
 
 // Everything a signal handler needs to give the terminal back. Written only
 // before the handlers are installed or by the main flow between them; read
@@ -94,9 +92,9 @@ void restoreTerminal() {
   if (!saved.active) return;
   saved.active = false;
   if (saved.mouseTrackingOn) {
-    writeWhileRestoring(saved.outputFd, mouseTrackingOff, sizeof mouseTrackingOff - 1);
+    writeWhileRestoring(saved.outputFd, allMouseModesOff, sizeof allMouseModesOff - 1);
   }
-  if (saved.cursorHidden) writeWhileRestoring(saved.outputFd, cursorShown, sizeof cursorShown - 1);
+  if (saved.cursorHidden) writeWhileRestoring(saved.outputFd, showCursor, sizeof showCursor - 1);
   tcsetattr(saved.inputFd, TCSANOW, &saved.original);
   // Mouse reports that were on their way when tracking went off would land
   // at the next prompt as garbage; drop what is still unread.
@@ -110,8 +108,8 @@ void restoreTerminalForKilledProgram() {
   // nothing.
   constexpr char cancel[] = "\x18";
   writeWhileRestoring(saved.outputFd, cancel, sizeof cancel - 1);
-  writeWhileRestoring(saved.outputFd, mouseTrackingOff, sizeof mouseTrackingOff - 1);
-  writeWhileRestoring(saved.outputFd, cursorShown, sizeof cursorShown - 1);
+  writeWhileRestoring(saved.outputFd, allMouseModesOff, sizeof allMouseModesOff - 1);
+  writeWhileRestoring(saved.outputFd, showCursor, sizeof showCursor - 1);
   tcsetattr(saved.inputFd, TCSANOW, &saved.original);
 }
 

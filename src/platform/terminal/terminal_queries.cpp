@@ -48,11 +48,10 @@ bool TerminalConsole::askCursorPosition() {
   if (!cursorReportArrived_) return false;
   const int rows = teletype_.rowCount();
   const int columns = teletype_.columnCount();
-  terminalRow_ = reportedRow_ < rows ? reportedRow_ : rows - 1;
-  terminalColumn_ = reportedColumn_ < columns ? reportedColumn_ : columns - 1;
-  terminalCursorKnown_ = true;
-  terminalWrapPending_ = false;
-  teletype_.locate(static_cast<int16_t>(terminalRow_), static_cast<int16_t>(terminalColumn_));
+  const int row = reportedRow_ < rows ? reportedRow_ : rows - 1;
+  const int column = reportedColumn_ < columns ? reportedColumn_ : columns - 1;
+  terminalCursorAt(row, column);
+  teletype_.locate(static_cast<int16_t>(row), static_cast<int16_t>(column));
   return true;
 }
 

@@ -22,6 +22,8 @@ constexpr char showCursor[] = "\x1b[?25h";
 constexpr char anyMotionTrackingOn[] = "\x1b[?1003h";
 constexpr char anyMotionTrackingOff[] = "\x1b[?1003l";
 constexpr char sgrMouseReports[] = "\x1b[?1006h";
+// Both off again in one write, for the way out.
+constexpr char allMouseModesOff[] = "\x1b[?1003l\x1b[?1006l";
 constexpr char bell[] = "\a";
 
 }  // namespace zudu::sequences

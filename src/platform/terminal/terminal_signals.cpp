@@ -41,11 +41,17 @@ void onResize(int) {
   wakeMainFlow();
 }
 
-void onCrash(int signalNumber) {
+// How every end by a signal begins: its record, the child group ended, the
+// terminal given back and the signal's own action restored.
+void giveBackFor(int signalNumber) {
   recordInLogFromHandler(LogEvent::endSignal, signalName(signalNumber));
   endChildGroup();
   restoreTerminal();
   signal(signalNumber, SIG_DFL);
+}
+
+void onCrash(int signalNumber) {
+  giveBackFor(signalNumber);
   raise(signalNumber);
 }
 
@@ -83,10 +89,7 @@ void installSignalHandlers(const sigset_t& unblocked) {
 }
 
 void endBySignal(int signalNumber) {
-  recordInLogFromHandler(LogEvent::endSignal, signalName(signalNumber));
-  endChildGroup();
-  restoreTerminal();
-  signal(signalNumber, SIG_DFL);
+  giveBackFor(signalNumber);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signalNumber);

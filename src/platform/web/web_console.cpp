@@ -1,13 +1,8 @@
 #include "platform/web/web_console.h"
 
+#include "pc/pc_clock.h"
+
 namespace zudu::web {
-
-namespace {
-
-// One tick of the PC's clock, in microseconds.
-constexpr uint32_t clockTickMicroseconds = 54925;
-
-}  // namespace
 
 // The page's side of the waits: each returns to the page, which calls the
 // module again once input has come or the tone has ended.
@@ -77,8 +72,7 @@ void WebConsole::waitForInput() {
 
 void WebConsole::playTone(uint16_t durationMs, uint16_t frequencyHz) {
   if (durationMs == 0) return;
-  const uint32_t ticks = durationMs / 55 + 1;
-  pagePlayTone(ticks * clockTickMicroseconds / 1000, frequencyHz);
+  pagePlayTone(toneMilliseconds(durationMs), frequencyHz);
 }
 
 }  // namespace zudu::web

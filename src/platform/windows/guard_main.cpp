@@ -17,6 +17,23 @@ BOOL WINAPI onConsoleControl(DWORD event) {
   return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
 }
 
+// How long the console may take to take the settings back.
+constexpr DWORD restoreTimeoutMs = 5000;
+
+DWORD WINAPI restore(void* parameter) {
+  const auto& settings = *static_cast<const zudu::GuardedSettings*>(parameter);
+  const HANDLE input =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE output =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  // ENABLE_EXTENDED_FLAGS makes the quick-edit bit count.
+  SetConsoleMode(input, settings.inputMode | ENABLE_EXTENDED_FLAGS);
+  SetConsoleCursorInfo(output, &settings.cursor);
+  return 0;
+}
+
 std::wstring commandTail() {
   const std::wstring_view line = GetCommandLineW();
   size_t position = 0;
@@ -42,14 +59,10 @@ int main() {
   }
   SetConsoleCtrlHandler(onConsoleControl, TRUE);
   if (WaitForSingleObject(guarded, INFINITE) != WAIT_OBJECT_0) return 1;
-  const HANDLE input =
-      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_EXISTING, 0, nullptr);
-  const HANDLE output =
-      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_EXISTING, 0, nullptr);
-  // ENABLE_EXTENDED_FLAGS makes the quick-edit bit count.
-  SetConsoleMode(input, settings.inputMode | ENABLE_EXTENDED_FLAGS);
-  SetConsoleCursorInfo(output, &settings.cursor);
+  // A console that went with the decoy (Wine's, on a terminal that is gone)
+  // may never answer: the guard gives up rather than outlive it.
+  const HANDLE restorer = CreateThread(nullptr, 0, restore, &settings, 0, nullptr);
+  if (restorer == nullptr) return 1;
+  if (WaitForSingleObject(restorer, restoreTimeoutMs) != WAIT_OBJECT_0) ExitProcess(1);
   return 0;
 }

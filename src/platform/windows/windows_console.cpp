@@ -60,11 +60,13 @@ void WindowsConsole::start() {
 
 void WindowsConsole::enterInputMode() {
   if (!inputModeKnown_) return;
-  // Processed input would turn Ctrl-C into a signal, line input would hold
-  // keys until Enter, echo would write them, and virtual-terminal input
-  // would send the cursor keys as escape sequences.
-  constexpr DWORD off = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                        ENABLE_QUICK_EDIT_MODE | ENABLE_VIRTUAL_TERMINAL_INPUT;
+  // Processed input would turn Ctrl-C into a signal and virtual-terminal
+  // input would send the cursor keys as escape sequences. Line input and
+  // echo stay as found: they shape what ReadConsole returns, never the key
+  // events read here, and a zudu.exe killed leaves the interpreter's next
+  // line read as it was, whether or not the guard is quicker than it.
+  constexpr DWORD off =
+      ENABLE_PROCESSED_INPUT | ENABLE_QUICK_EDIT_MODE | ENABLE_VIRTUAL_TERMINAL_INPUT;
   // ENABLE_EXTENDED_FLAGS makes the quick-edit bit count; window events wake
   // the wait for input when the window changes size.
   SetConsoleMode(input_, (inputModeFound_ & ~off) | ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT |
