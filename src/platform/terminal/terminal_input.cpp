@@ -38,7 +38,6 @@ void TerminalConsole::enableMouseOnce() {
   // Undone on the way out, tracking or not.
   noteMouseTrackingOn();
   flush();
-  // The Linux console reports no mouse itself: gpm's, where it runs.
   connectConsoleMouse();
 }
 

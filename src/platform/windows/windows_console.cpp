@@ -1,6 +1,7 @@
 #include "platform/windows/windows_console.h"
 
 #include "pc/pc_character_set.h"
+#include "pc/pc_clock.h"
 
 namespace zudu {
 
@@ -12,8 +13,6 @@ namespace {
 // and the keys past these are lost, as on the PC. Without that limit a flood
 // typed at a full line would beep for minutes, one tone per key.
 constexpr size_t keyBufferLimit = 15;
-// One tick of the PC's clock, in microseconds: 65536 / 1193180 Hz.
-constexpr DWORD clockTickMicroseconds = 54925;
 // Input events read from the console in one call.
 constexpr DWORD eventsPerRead = 64;
 
@@ -294,8 +293,7 @@ void WindowsConsole::waitForInput() {
 
 void WindowsConsole::playTone(uint16_t durationMs, uint16_t frequencyHz) {
   if (durationMs == 0) return;
-  const DWORD ticks = durationMs / 55u + 1u;
-  const DWORD length = ticks * clockTickMicroseconds / 1000u;
+  const DWORD length = toneMilliseconds(durationMs);
   // Beep blocks for the tone's length, as the PC's speaker loop does; where
   // it cannot sound (no speaker, a pitch out of its range) the wait is kept.
   if (!Beep(frequencyHz, length)) Sleep(length);
